@@ -1,0 +1,124 @@
+#include "engine/core/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/core/log.h"
+
+namespace Engine::AtomicFile {
+namespace {
+std::string Errno(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+void SyncDir(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);  // EINVAL on some file systems: nothing to do about it
+  ::close(fd);
+}
+}  // namespace
+
+bool Write(const std::string& path, const void* data, size_t size, std::string* error) {
+  const std::string tmp = path + ".tmp";
+  auto fail = [&](std::string msg) {
+    if (error) *error = std::move(msg);
+    ::unlink(tmp.c_str());
+    return false;
+  };
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(Errno("open", tmp));
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string msg = Errno("write", tmp);
+      ::close(fd);
+      return fail(msg);
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    std::string msg = Errno("fsync", tmp);
+    ::close(fd);
+    return fail(msg);
+  }
+  if (::close(fd) != 0) return fail(Errno("close", tmp));
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(Errno("rename", tmp));
+  SyncDir(path);
+  return true;
+}
+
+std::optional<std::string> ReadAll(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool bad = std::ferror(f);
+  std::fclose(f);
+  if (bad) return std::nullopt;
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+bool Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool Rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool MakeDirs(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return !ec;
+}
+
+std::string KeepAside(const std::string& path) {
+  for (int n = 1; n < 10000; ++n) {
+    std::string target = path + ".bad-" + std::to_string(n);
+    if (!Exists(target)) {
+      if (Rename(path, target)) return target;
+      return {};
+    }
+  }
+  return {};
+}
+
+Source Load(const std::string& path, const std::function<bool(const std::string&)>& accept,
+            std::string* keptAside) {
+  if (auto primary = ReadAll(path)) {
+    if (accept(*primary)) {
+      Write(path + ".bak", *primary);
+      return Source::Primary;
+    }
+    std::string aside = KeepAside(path);
+    if (keptAside) *keptAside = aside;
+    Log::Warning("AtomicFile.Load damaged file " + path + " kept aside as " + aside);
+  }
+  if (auto tmp = ReadAll(path + ".tmp")) {
+    if (accept(*tmp)) {
+      Log::Warning("AtomicFile.Load recovered " + path + " from its temporary file");
+      return Source::Temporary;
+    }
+  }
+  if (auto bak = ReadAll(path + ".bak")) {
+    if (accept(*bak)) {
+      Log::Warning("AtomicFile.Load recovered " + path + " from its backup");
+      return Source::Backup;
+    }
+  }
+  return Source::None;
+}
+
+}  // namespace Engine::AtomicFile

@@ -1,0 +1,44 @@
+#pragma once
+// Crash-safe whole-file writes and reads.
+//
+// A write goes to "name.tmp" in full, is flushed and fsynced, closed, renamed over "name", and
+// the folder is fsynced: a crash, power loss or full disk never leaves a half-written file.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Engine::AtomicFile {
+
+using Bytes = std::vector<uint8_t>;
+
+/// Replaces `path` atomically. Returns false (and leaves the old file as it was) on any failure;
+/// `error` then says what failed.
+bool Write(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+inline bool Write(const std::string& path, const std::string& text, std::string* error = nullptr) {
+  return Write(path, text.data(), text.size(), error);
+}
+
+/// Reads a whole file; nullopt if it does not exist or cannot be read.
+std::optional<std::string> ReadAll(const std::string& path);
+
+bool Exists(const std::string& path);
+bool Remove(const std::string& path);
+bool Rename(const std::string& from, const std::string& to);
+bool MakeDirs(const std::string& dir);
+
+/// Where a load came from.
+enum class Source { Primary, Temporary, Backup, None };
+
+/// Loads with fall-backs: the primary, a complete "name.tmp" left by a crash, "name.bak".
+/// `accept` parses and validates the contents (return false to reject). When the primary is
+/// accepted, it is copied to "name.bak" as the last copy known good. A rejected primary is kept
+/// aside as "name.bad-<n>" (never overwritten), and `keptAside` says where it went.
+Source Load(const std::string& path, const std::function<bool(const std::string&)>& accept,
+            std::string* keptAside = nullptr);
+
+/// Renames a damaged file to "path.bad-<n>" with the first free n; returns the new name.
+std::string KeepAside(const std::string& path);
+
+}  // namespace Engine::AtomicFile

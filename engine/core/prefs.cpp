@@ -1,0 +1,66 @@
+#include "engine/core/prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+
+namespace Engine {
+
+Prefs::Prefs(std::string path) : path_(std::move(path)) {
+  auto text = AtomicFile::ReadAll(path_);
+  if (!text) return;
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    std::string aside = AtomicFile::KeepAside(path_);
+    Log::Warning("Prefs: unreadable preferences file " + path_ + ", starting empty; kept aside as " + aside);
+    return;
+  }
+  for (auto& [k, v] : j.items()) {
+    if (v.is_string()) values_[k] = v.get<std::string>();
+    else if (v.is_number_integer()) values_[k] = int(v.get<int64_t>());
+    else Log::Warning("Prefs: ignored value of unsupported type for key " + k);
+  }
+}
+
+void Prefs::SetString(const std::string& key, const std::string& value) {
+  values_[key] = value;
+  dirty_ = true;
+}
+std::string Prefs::GetString(const std::string& key, const std::string& def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return def;
+}
+void Prefs::SetInt(const std::string& key, int value) {
+  values_[key] = value;
+  dirty_ = true;
+}
+int Prefs::GetInt(const std::string& key, int def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (auto* i = std::get_if<int>(&it->second)) return *i;
+  return def;
+}
+bool Prefs::HasKey(const std::string& key) const { return values_.count(key) > 0; }
+void Prefs::DeleteKey(const std::string& key) { dirty_ |= values_.erase(key) > 0; }
+void Prefs::DeleteAll() {
+  dirty_ |= !values_.empty();
+  values_.clear();
+}
+
+bool Prefs::Save() {
+  if (path_.empty() || !dirty_) return true;
+  nlohmann::json j = nlohmann::json::object();
+  for (auto& [k, v] : values_) std::visit([&](auto& x) { j[k] = x; }, v);
+  std::string err;
+  if (!AtomicFile::Write(path_, j.dump(1), &err)) {
+    Log::Error("Prefs.Save failed: " + err);
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+}  // namespace Engine

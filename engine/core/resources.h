@@ -1,0 +1,53 @@
+#pragma once
+// Shipped resources by path: prefab factories registered in code and data files under assets/.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/object.h"
+#include "engine/core/scene_file.h"
+
+namespace Engine {
+
+class Resources {
+ public:
+  using PrefabFactory = std::function<Object*(Transform* parent)>;
+
+  /// The folder data files are read from (default: the source tree's assets/).
+  static void SetRoot(std::string root);
+  static const std::string& root();
+
+  /// Registers a prefab: `factory` builds a fresh object tree under the given parent.
+  static void RegisterPrefab(const std::string& path, PrefabFactory factory);
+  static bool HasPrefab(const std::string& path);
+  /// Builds the prefab at `path`; nullptr and an error line if there is none.
+  static Object* Instantiate(const std::string& path, Transform* parent = nullptr);
+
+  /// A data file by path without extension ("Data/Reward" finds assets/Data/Reward.json);
+  /// a path with an extension is taken as it is. nullopt and an error line when missing.
+  static std::optional<std::string> LoadText(const std::string& path);
+  static std::optional<nlohmann::json> LoadJson(const std::string& path);
+  /// The file system path of a resource, or empty.
+  static std::string Locate(const std::string& path);
+  static bool Exists(const std::string& path);
+  /// Lists resource paths (without extension) below a folder, sorted.
+  static std::vector<std::string> List(const std::string& folder);
+
+  /// Loads a text resource; `done` runs on the main thread in a later frame (empty when missing).
+  static std::shared_ptr<AsyncOperation> LoadTextAsync(const std::string& path,
+                                                       std::function<void(std::optional<std::string>)> done);
+  /// Drops cached file contents that nobody holds.
+  static void UnloadUnusedAssets();
+  /// Completes asynchronous loads; called by the app once a frame.
+  static void ProcessPending();
+
+ private:
+  static std::map<std::string, PrefabFactory>& prefabs();
+};
+
+}  // namespace Engine

@@ -1,0 +1,6 @@
+#include "engine/input/event_system.h"
+namespace Engine {
+EventSystem::EventSystem() = default;
+EventSystem::~EventSystem() = default;
+void EventSystem::Process() {}
+}  // namespace Engine

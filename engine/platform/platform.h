@@ -1,0 +1,31 @@
+#pragma once
+// Facts of the device and the application.
+#include <string>
+
+namespace Engine {
+
+enum class SystemLanguage { English, Japanese, Chinese, ChineseSimplified, ChineseTraditional, Korean, Unknown };
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, LinuxEditor };
+
+struct Platform {
+  static inline std::string version = BAYLINE_VERSION;
+  static inline std::string identifier = "com.quillon.bayline";
+  static inline RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
+  static inline bool isEditor = false;
+  static inline bool headless = false;
+  static inline std::string dataPath;  // persistent data folder, no trailing slash
+
+  static SystemLanguage systemLanguage();
+  /// Forces the language (the --lang option); Unknown clears the override.
+  static void OverrideLanguage(SystemLanguage lang);
+  static NetworkReachability internetReachability();
+  /// Simulates going offline (or back online).
+  static void OverrideReachability(bool reachable);
+
+  /// $XDG_DATA_HOME/bayline, else ~/.local/share/bayline.
+  static std::string DefaultDataPath();
+  static SystemLanguage ParseLanguage(const std::string& code);  // "en", "ja", "cn", "zh_CN", ...
+};
+
+}  // namespace Engine

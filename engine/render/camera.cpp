@@ -1,0 +1,103 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/render_texture_size.h"
+
+namespace Engine {
+namespace {
+std::vector<Camera*>& Cameras() {
+  static std::vector<Camera*> v;
+  return v;
+}
+Ref<Camera>& MainRef() {
+  static Ref<Camera> m;
+  return m;
+}
+}  // namespace
+
+Vec2 Camera::screenSize{540, 960};
+
+Camera::Camera() { Cameras().push_back(this); }
+Camera::~Camera() {
+  auto& v = Cameras();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+Camera* Camera::main() {
+  if (Camera* m = MainRef().get()) return m;
+  for (Camera* c : Cameras())
+    if (c->isActiveAndEnabled()) return c;
+  return nullptr;
+}
+void Camera::SetMain(Camera* c) { MainRef() = c; }
+const std::vector<Camera*>& Camera::all() { return Cameras(); }
+
+Vec2 Camera::pixelSize() const {
+  Vec2 full = targetTexture ? RenderTextureSize(*targetTexture) : screenSize;
+  return {full.x * viewportW, full.y * viewportH};
+}
+float Camera::aspect() const {
+  Vec2 s = pixelSize();
+  return s.y > 0 ? s.x / s.y : 1.0f;
+}
+
+Mat4 Camera::worldToCameraMatrix() const {
+  // Camera space keeps the world's handedness: x right, y up, z forward.
+  return glm::inverse(Math::TRS(transform().position(), transform().rotation(), Vec3(1)));
+}
+
+Mat4 Camera::projectionMatrix() const {
+  // Left-handed camera space (z forward) to GL clip space.
+  if (orthographic) {
+    float h = orthographicSize, w = h * aspect();
+    return glm::orthoLH_NO(-w, w, -h, h, nearClipPlane, farClipPlane);
+  }
+  return glm::perspectiveLH_NO(fieldOfView * Math::Deg2Rad, aspect(), nearClipPlane, farClipPlane);
+}
+
+Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
+  Vec4 cam = worldToCameraMatrix() * Vec4(world, 1);
+  Vec4 clip = projectionMatrix() * cam;
+  if (clip.w == 0) return {0, 0, cam.z};
+  Vec3 ndc = Vec3(clip) / clip.w;
+  return {(ndc.x + 1) * 0.5f, (ndc.y + 1) * 0.5f, cam.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  Vec3 v = WorldToViewportPoint(world);
+  Vec2 s = pixelSize();
+  return {v.x * s.x, v.y * s.y, v.z};
+}
+
+Vec3 Camera::ViewportToWorldPoint(const Vec3& vp) const {
+  Mat4 inv = glm::inverse(projectionMatrix() * worldToCameraMatrix());
+  // Find the point on the view ray at camera-space depth vp.z.
+  Vec4 nearP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, -1, 1);
+  Vec4 farP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, 1, 1);
+  Vec3 a = Vec3(nearP) / nearP.w, b = Vec3(farP) / farP.w;
+  Vec3 fwd = transform().forward();
+  Vec3 camPos = transform().position();
+  float da = glm::dot(a - camPos, fwd), db = glm::dot(b - camPos, fwd);
+  if (db == da) return a;
+  float t = (vp.z - da) / (db - da);
+  return a + (b - a) * t;
+}
+
+Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
+  Vec2 s = pixelSize();
+  return ViewportToWorldPoint({screen.x / s.x, screen.y / s.y, screen.z});
+}
+
+Ray Camera::ScreenPointToRay(const Vec2& screen) const {
+  Vec2 s = pixelSize();
+  Vec2 vp{screen.x / s.x, screen.y / s.y};
+  Mat4 inv = glm::inverse(projectionMatrix() * worldToCameraMatrix());
+  Vec4 nearP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, -1, 1);
+  Vec4 farP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, 1, 1);
+  Vec3 a = Vec3(nearP) / nearP.w, b = Vec3(farP) / farP.w;
+  return {a, glm::normalize(b - a)};
+}
+
+}  // namespace Engine

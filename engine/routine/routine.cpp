@@ -81,11 +81,6 @@ detail::WaitAwaiter NextFrame() { return {{RoutineWait::Kind::NextFrame, 0, 0, {
 detail::WaitAwaiter EndOfFrame() { return {{RoutineWait::Kind::EndOfFrame, 0, 0, {}}}; }
 detail::WaitAwaiter Seconds(float s) { return {{RoutineWait::Kind::ScaledTime, 0, s, {}}}; }
 detail::WaitAwaiter SecondsRealtime(float s) { return {{RoutineWait::Kind::RealTime, 0, s, {}}}; }
-detail::ConditionAwaiter Until(std::function<bool()> c) { return {std::move(c)}; }
-detail::ConditionAwaiter While(std::function<bool()> c) {
-  if (!c) return {nullptr};
-  return {[c = std::move(c)] { return !c(); }};
-}
 
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() { StopEverything(); }

@@ -118,9 +118,17 @@ detail::WaitAwaiter Seconds(float seconds);
 /// Resumes once `seconds` of unscaled time have passed.
 detail::WaitAwaiter SecondsRealtime(float seconds);
 /// Resumes when `condition` holds (at once if it already does); checked once a frame.
-detail::ConditionAwaiter Until(std::function<bool()> condition);
+// Templates rather than std::function parameters: GCC 12 destroys a lambda temporary twice
+// when it is converted to a by-value parameter inside a co_await expression.
+template <class F>
+detail::ConditionAwaiter Until(F&& condition) {
+  return detail::ConditionAwaiter{std::function<bool()>(std::forward<F>(condition))};
+}
 /// Resumes when `condition` stops holding.
-detail::ConditionAwaiter While(std::function<bool()> condition);
+template <class F>
+detail::ConditionAwaiter While(F&& condition) {
+  return detail::ConditionAwaiter{[c = std::function<bool()>(std::forward<F>(condition))] { return !c(); }};
+}
 
 /// Runs every routine of an app, at the points of the frame the app loop calls.
 class Scheduler {

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/atomic_file.h"
+#include "engine/core/prefs.h"
+#include "engine/core/resources.h"
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+namespace {
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("bl-storage-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const std::string& n) const { return (path / n).string(); }
+};
+void Put(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+}  // namespace
+
+TEST(AtomicFile, WriteReplacesWholeAndLeavesNoTemporary) {
+  TempDir d;
+  std::string f = d / "save";
+  ASSERT_TRUE(AtomicFile::Write(f, std::string("first")));
+  ASSERT_TRUE(AtomicFile::Write(f, std::string("second")));
+  EXPECT_EQ(*AtomicFile::ReadAll(f), "second");
+  EXPECT_FALSE(fs::exists(f + ".tmp"));
+  std::string err;
+  EXPECT_FALSE(AtomicFile::Write(d / "missing-dir/save", std::string("x"), &err));
+  EXPECT_FALSE(err.empty());
+}
+
+// Which of primary, temporary and backup exist and are valid, and what a load returns.
+TEST(AtomicFile, LoadFallsBackInOrderAndKeepsDamagedPrimaryAside) {
+  struct Case {
+    const char* primary;  // nullptr: absent
+    const char* tmp;
+    const char* bak;
+    AtomicFile::Source expect;
+    const char* loaded;
+  };
+  const Case cases[] = {
+      {"ok:p", nullptr, nullptr, AtomicFile::Source::Primary, "ok:p"},
+      {"ok:p", "ok:t", "ok:b", AtomicFile::Source::Primary, "ok:p"},
+      {"bad", "ok:t", "ok:b", AtomicFile::Source::Temporary, "ok:t"},
+      {nullptr, "ok:t", nullptr, AtomicFile::Source::Temporary, "ok:t"},
+      {"bad", "bad", "ok:b", AtomicFile::Source::Backup, "ok:b"},
+      {nullptr, "ok:t-trunc", "ok:b", AtomicFile::Source::Temporary, "ok:t-trunc"},
+      {"bad", nullptr, "bad", AtomicFile::Source::None, ""},
+      {nullptr, nullptr, nullptr, AtomicFile::Source::None, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    std::string f = d / "rec";
+    if (c.primary) Put(f, c.primary);
+    if (c.tmp) Put(f + ".tmp", c.tmp);
+    if (c.bak) Put(f + ".bak", c.bak);
+    std::string loaded, aside;
+    auto src = AtomicFile::Load(f, [&](const std::string& s) {
+      if (s.rfind("ok:", 0) != 0) return false;
+      loaded = s;
+      return true;
+    }, &aside);
+    EXPECT_EQ(src, c.expect) << (c.primary ? c.primary : "-") << "/" << (c.tmp ? c.tmp : "-");
+    EXPECT_EQ(loaded, c.loaded);
+    if (c.primary && std::string(c.primary) == "bad") {
+      EXPECT_FALSE(aside.empty());
+      EXPECT_EQ(*AtomicFile::ReadAll(aside), "bad");  // nothing the player owned is lost
+    }
+    if (src == AtomicFile::Source::Primary) {
+      EXPECT_EQ(*AtomicFile::ReadAll(f + ".bak"), c.loaded);
+    }
+  }
+}
+
+TEST(Prefs, RoundTripAndDamagedFileKeptAside) {
+  TempDir d;
+  std::string f = d / "prefs.json";
+  {
+    Prefs p(f);
+    p.SetString("name", "Rin");
+    p.SetInt("bay-line-vibration-off", 1);
+    EXPECT_TRUE(p.HasKey("name"));
+    EXPECT_EQ(p.GetInt("missing", 7), 7);
+    EXPECT_EQ(p.GetInt("name", 3), 3);  // wrong type gives the default
+    ASSERT_TRUE(p.Save());
+  }
+  {
+    Prefs p(f);
+    EXPECT_EQ(p.GetString("name"), "Rin");
+    EXPECT_EQ(p.GetInt("bay-line-vibration-off"), 1);
+    p.DeleteKey("name");
+    EXPECT_FALSE(p.HasKey("name"));
+    p.DeleteAll();
+    EXPECT_FALSE(p.HasKey("bay-line-vibration-off"));
+  }
+  Put(f, "{\"name\": \"Ri");  // truncated
+  Prefs damaged(f);
+  EXPECT_FALSE(damaged.HasKey("name"));
+  EXPECT_TRUE(fs::exists(f + ".bad-1"));
+}
+
+TEST(Resources, MissingAndHostilePathsGiveEmptyResults) {
+  TempDir d;
+  std::string old = Resources::root();
+  Resources::SetRoot(d.path.string());
+  fs::create_directories(d.path / "Data");
+  Put(d / "Data/Thing.json", "{\"a\": 1}");
+  Put(d / "Data/Broken.json", "{\"a\": ");
+  EXPECT_TRUE(Resources::LoadJson("Data/Thing").has_value());
+  EXPECT_FALSE(Resources::LoadJson("Data/Broken").has_value());
+  EXPECT_FALSE(Resources::LoadText("Data/Nope").has_value());
+  EXPECT_FALSE(Resources::LoadText("../../etc/passwd").has_value());
+  EXPECT_FALSE(Resources::LoadText("/etc/passwd").has_value());
+  EXPECT_EQ(Resources::Instantiate("Prefabs/Nothing"), nullptr);
+  EXPECT_EQ(Resources::List("Data"), (std::vector<std::string>{"Data/Broken", "Data/Thing"}));
+  Resources::SetRoot(old);
+}

@@ -15,6 +15,13 @@ Ref<Camera>& MainRef() {
   static Ref<Camera> m;
   return m;
 }
+// The whole target in pixels; the camera's viewport rectangle is a part of it, so screen
+// points are offset by the viewport's corner.
+Vec2 TargetSize(const Camera& c) { return c.targetTexture ? RenderTextureSize(*c.targetTexture) : Camera::screenSize; }
+Vec2 ScreenToViewport(const Camera& c, const Vec2& screen) {
+  Vec2 full = TargetSize(c), s = c.pixelSize();
+  return {s.x > 0 ? (screen.x - c.viewportX * full.x) / s.x : 0, s.y > 0 ? (screen.y - c.viewportY * full.y) / s.y : 0};
+}
 }  // namespace
 
 Vec2 Camera::screenSize{540, 960};
@@ -35,7 +42,7 @@ void Camera::SetMain(Camera* c) { MainRef() = c; }
 const std::vector<Camera*>& Camera::all() { return Cameras(); }
 
 Vec2 Camera::pixelSize() const {
-  Vec2 full = targetTexture ? RenderTextureSize(*targetTexture) : screenSize;
+  Vec2 full = TargetSize(*this);
   return {full.x * viewportW, full.y * viewportH};
 }
 float Camera::aspect() const {
@@ -67,8 +74,8 @@ Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
 
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
   Vec3 v = WorldToViewportPoint(world);
-  Vec2 s = pixelSize();
-  return {v.x * s.x, v.y * s.y, v.z};
+  Vec2 s = pixelSize(), full = TargetSize(*this);
+  return {viewportX * full.x + v.x * s.x, viewportY * full.y + v.y * s.y, v.z};
 }
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& vp) const {
@@ -86,13 +93,12 @@ Vec3 Camera::ViewportToWorldPoint(const Vec3& vp) const {
 }
 
 Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
-  Vec2 s = pixelSize();
-  return ViewportToWorldPoint({screen.x / s.x, screen.y / s.y, screen.z});
+  Vec2 vp = ScreenToViewport(*this, {screen.x, screen.y});
+  return ViewportToWorldPoint({vp.x, vp.y, screen.z});
 }
 
 Ray Camera::ScreenPointToRay(const Vec2& screen) const {
-  Vec2 s = pixelSize();
-  Vec2 vp{screen.x / s.x, screen.y / s.y};
+  Vec2 vp = ScreenToViewport(*this, screen);
   Mat4 inv = glm::inverse(projectionMatrix() * worldToCameraMatrix());
   Vec4 nearP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, -1, 1);
   Vec4 farP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, 1, 1);

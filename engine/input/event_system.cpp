@@ -102,19 +102,17 @@ void EventSystem::InjectPointerMoveAtWorld(int id, const Vec3& w) { Inject(Kind:
 void EventSystem::InjectPointerUpAtWorld(int id, const Vec3& w) { Inject(Kind::Up, id, {}, true, w); }
 
 void EventSystem::ReleaseAll() {
-  // Ups queued after everything already waiting, at the position each pointer will have
-  // reached by then.
-  std::map<int, std::pair<bool, Vec2>> state;
-  for (auto& [id, p] : pointers_) state[id] = {p.pressed, p.position};
-  for (auto& r : queue_) {
-    if (r.world) {
-      state[r.pointerId].first = r.kind != Kind::Up;
-      continue;
-    }
-    state[r.pointerId] = {r.kind != Kind::Up, r.screen};
-  }
-  for (auto& [id, s] : state)
-    if (s.first) InjectPointerUp(id, s.second);
+  // Ups go after everything already waiting, where each pointer will be by then: a pointer
+  // last placed at a world point is released at that world point.
+  struct Last {
+    bool pressed;
+    Raw raw;
+  };
+  std::map<int, Last> last;
+  for (auto& [id, p] : pointers_) last[id] = {p.pressed, {Kind::Move, id, p.position, false, {}}};
+  for (auto& r : queue_) last[r.pointerId] = {r.kind != Kind::Up, r};
+  for (auto& [id, l] : last)
+    if (l.pressed) Inject(Kind::Up, id, l.raw.screen, l.raw.world, l.raw.worldPosition);
 }
 
 RaycastResult EventSystem::RaycastAll(const Vec2& screen) const {

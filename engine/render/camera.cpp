@@ -1,6 +1,7 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/render_texture_size.h"
@@ -98,12 +99,20 @@ Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
 }
 
 Ray Camera::ScreenPointToRay(const Vec2& screen) const {
+  // Built from the frustum rather than by inverting the projection: unprojecting a point on
+  // a far plane 1000 units away loses the last digits of float precision, and touches are
+  // turned into ground points through this ray.
   Vec2 vp = ScreenToViewport(*this, screen);
-  Mat4 inv = glm::inverse(projectionMatrix() * worldToCameraMatrix());
-  Vec4 nearP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, -1, 1);
-  Vec4 farP = inv * Vec4(vp.x * 2 - 1, vp.y * 2 - 1, 1, 1);
-  Vec3 a = Vec3(nearP) / nearP.w, b = Vec3(farP) / farP.w;
-  return {a, glm::normalize(b - a)};
+  float nx = vp.x * 2 - 1, ny = vp.y * 2 - 1;
+  Quat rot = transform().rotation();
+  Vec3 pos = transform().position();
+  if (orthographic) {
+    float h = orthographicSize, w = h * aspect();
+    return {pos + rot * Vec3(nx * w, ny * h, nearClipPlane), glm::normalize(rot * Vec3(0, 0, 1))};
+  }
+  float t = std::tan(fieldOfView * Math::Deg2Rad * 0.5f);
+  Vec3 local(nx * t * aspect(), ny * t, 1);  // camera space, at depth 1
+  return {pos + rot * (local * nearClipPlane), glm::normalize(rot * local)};
 }
 
 }  // namespace Engine

@@ -513,11 +513,14 @@ TEST_F(EventSystemTest, ReleaseAllLetsGoOfEveryPressedPointer) {
   events().InjectPointerDown(1, {500, 500});
   app.Frame(1.0f / 60);
   events().InjectPointerMove(1, {500, 560});
+  events().InjectPointerDownAtWorld(2, {1, 0, 2});
   events().ReleaseAll();
   app.Frame(1.0f / 60);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"play.down#0", "play.down#1", "play.begin#1", "play.drag#1", "play.up#0",
-                                            "play.click#0", "play.up#1", "play.end#1"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"play.down#0", "play.down#1", "play.begin#1", "play.drag#1",
+                                            "play.down#2", "play.up#0", "play.click#0", "play.up#1", "play.end#1",
+                                            "play.up#2", "play.click#2"}));
   EXPECT_EQ(events().GetPointer(1)->position, Vec2(500, 560));
+  EXPECT_FALSE(events().GetPointer(2)->pressed);
 }
 
 }  // namespace

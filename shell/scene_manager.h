@@ -19,6 +19,11 @@
 namespace Merrow::SceneManagement {
 
 class SceneManager;
+class Scene;
+
+/// Whether a scene's own class is T (a derived class does not count).
+template <class T>
+bool IsExactly(const Scene& s);
 
 /// Base of the component on a root object of every managed scene file.
 /// Override OnInit (called once on registration) and OnLaunch (called once by
@@ -40,6 +45,11 @@ class Scene : public Engine::Component {
  private:
   std::unique_ptr<SceneManager> ownManager_;
 };
+
+template <class T>
+bool IsExactly(const Scene& s) {
+  return typeid(s) == typeid(T);
+}
 
 class SceneManager {
  public:
@@ -78,7 +88,7 @@ class SceneManager {
   template <class T>
   T* Find() const {
     for (auto& r : _loadedScenes)
-      if (Scene* s = r.get(); s && typeid(*s) == typeid(T)) return static_cast<T*>(s);
+      if (Scene* s = r.get(); s && IsExactly<T>(*s)) return static_cast<T*>(s);
     return nullptr;
   }
 
@@ -86,7 +96,7 @@ class SceneManager {
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
     for (auto& r : _loadedScenes)
-      if (Scene* s = r.get(); s && typeid(*s) == typeid(T)) out.push_back(static_cast<T*>(s));
+      if (Scene* s = r.get(); s && IsExactly<T>(*s)) out.push_back(static_cast<T*>(s));
     return out;
   }
 
@@ -98,7 +108,7 @@ class SceneManager {
     for (Engine::Object* root : file->GetRootObjects()) {
       for (Scene* s : root->GetComponents<Scene>()) {
         InitScene(s, file);
-        if (!result && typeid(*s) == typeid(T)) result = static_cast<T*>(s);
+        if (!result && IsExactly<T>(*s)) result = static_cast<T*>(s);
       }
     }
     return result;
@@ -110,7 +120,7 @@ class SceneManager {
   void Unload(Scene* scene, DestoryDelegate callback = nullptr);
   template <class T>
   void Unload(DestoryDelegate callback = nullptr) {
-    RemoveWhere([](Scene* s) { return typeid(*s) == typeid(T); });
+    RemoveWhere([](Scene* s) { return IsExactly<T>(*s); });
     UnloadFile(scenes().GetSceneByName(T::kClassName), std::move(callback));
   }
 

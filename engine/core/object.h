@@ -211,7 +211,7 @@ class Object final : public Tracked {
   template <class T>
   T* GetExactComponent() const {
     for (auto& c : components_)
-      if (!c->destroyed_ && typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+      if (const Component& ref = *c; !c->destroyed_ && typeid(ref) == typeid(T)) return static_cast<T*>(c.get());
     return nullptr;
   }
   template <class T>

@@ -53,7 +53,10 @@ void Prefs::DeleteAll() {
 bool Prefs::Save() {
   if (path_.empty() || !dirty_) return true;
   nlohmann::json j = nlohmann::json::object();
-  for (auto& [k, v] : values_) std::visit([&](auto& x) { j[k] = x; }, v);
+  for (auto& entry : values_) {
+    const std::string& key = entry.first;
+    std::visit([&](auto& x) { j[key] = x; }, entry.second);
+  }
   std::string err;
   if (!AtomicFile::Write(path_, j.dump(1), &err)) {
     Log::Error("Prefs.Save failed: " + err);

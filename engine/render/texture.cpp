@@ -1,0 +1,215 @@
+#include "engine/render/texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/render/gl.h"
+
+namespace Engine {
+namespace {
+uint8_t ToByte(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+int Bpp(TextureFormat f) { return f == TextureFormat::Alpha8 ? 1 : 4; }
+}  // namespace
+
+Texture::Texture(int width, int height, TextureFormat format)
+    : width_(std::max(0, width)), height_(std::max(0, height)), format_(format) {
+  pixels_.assign(size_t(width_) * size_t(height_) * size_t(Bpp(format_)), 0);
+}
+
+Texture::~Texture() { Gpu::DeleteTexture(glName_, glGeneration_); }
+
+std::shared_ptr<Texture> Texture::FromImage(const Image& image, std::string name) {
+  auto t = std::make_shared<Texture>();
+  t->SetImage(image);
+  t->name = std::move(name);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::FromImage(Image&& image, std::string name) {
+  auto t = std::make_shared<Texture>();
+  t->width_ = image.width;
+  t->height_ = image.height;
+  t->pixels_ = std::move(image.rgba);
+  t->name = std::move(name);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::Decode(const std::vector<uint8_t>& bytes, std::string name) {
+  std::string err;
+  auto img = Image::Decode(bytes, &err);
+  if (!img) {
+    Log::Error("Texture: cannot decode \"" + name + "\": " + err);
+    return nullptr;
+  }
+  return FromImage(std::move(*img), std::move(name));
+}
+
+std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+  auto img = Image::Load(path);
+  if (!img) return nullptr;
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  name = name.substr(0, name.find_last_of('.'));
+  return FromImage(std::move(*img), name);
+}
+
+std::shared_ptr<Texture> Texture::Solid(const Color& c) {
+  auto t = std::make_shared<Texture>(1, 1);
+  t->SetPixel(0, 0, c);
+  return t;
+}
+
+const std::shared_ptr<Texture>& Texture::White() {
+  static std::shared_ptr<Texture> white = [] {
+    auto t = Solid({1, 1, 1, 1});
+    t->name = "White";
+    t->filterMode = FilterMode::Point;
+    return t;
+  }();
+  return white;
+}
+
+Color Texture::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return {0, 0, 0, 0};
+  size_t i = (size_t(y) * size_t(width_) + size_t(x)) * size_t(Bpp(format_));
+  if (format_ == TextureFormat::Alpha8) return {1, 1, 1, pixels_[i] / 255.0f};
+  return {pixels_[i] / 255.0f, pixels_[i + 1] / 255.0f, pixels_[i + 2] / 255.0f, pixels_[i + 3] / 255.0f};
+}
+
+void Texture::SetPixel(int x, int y, const Color& c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return;
+  size_t i = (size_t(y) * size_t(width_) + size_t(x)) * size_t(Bpp(format_));
+  if (format_ == TextureFormat::Alpha8) {
+    pixels_[i] = ToByte(c.a);
+    return;
+  }
+  pixels_[i] = ToByte(c.r);
+  pixels_[i + 1] = ToByte(c.g);
+  pixels_[i + 2] = ToByte(c.b);
+  pixels_[i + 3] = ToByte(c.a);
+}
+
+void Texture::SetImage(const Image& image) {
+  width_ = image.width;
+  height_ = image.height;
+  if (format_ == TextureFormat::Alpha8) {
+    pixels_.resize(size_t(width_) * size_t(height_));
+    for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = image.rgba[i * 4 + 3];
+  } else {
+    pixels_ = image.rgba;
+  }
+  Apply();
+}
+
+void Texture::Resize(int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  int bpp = Bpp(format_);
+  std::vector<uint8_t> next(size_t(width) * size_t(height) * size_t(bpp), 0);
+  int cw = std::min(width, width_), ch = std::min(height, height_);
+  for (int y = 0; y < ch; ++y)
+    std::memcpy(&next[size_t(y) * size_t(width) * size_t(bpp)], &pixels_[size_t(y) * size_t(width_) * size_t(bpp)],
+                size_t(cw) * size_t(bpp));
+  pixels_ = std::move(next);
+  width_ = width;
+  height_ = height;
+  Apply();
+}
+
+void Texture::ApplyRegion(int x, int y, int w, int h) {
+  x = std::max(0, x);
+  y = std::max(0, y);
+  w = std::min(w, width_ - x);
+  h = std::min(h, height_ - y);
+  if (w <= 0 || h <= 0) return;
+  if (dirtyW_ == 0) {
+    dirtyX_ = x, dirtyY_ = y, dirtyW_ = w, dirtyH_ = h;
+  } else {
+    int x1 = std::max(dirtyX_ + dirtyW_, x + w), y1 = std::max(dirtyY_ + dirtyH_, y + h);
+    dirtyX_ = std::min(dirtyX_, x);
+    dirtyY_ = std::min(dirtyY_, y);
+    dirtyW_ = x1 - dirtyX_;
+    dirtyH_ = y1 - dirtyY_;
+  }
+  ++version_;
+}
+
+Image Texture::ToImage() const {
+  Image img;
+  img.width = width_;
+  img.height = height_;
+  if (format_ == TextureFormat::RGBA32) {
+    img.rgba = pixels_;
+  } else {
+    img.rgba.resize(pixels_.size() * 4);
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+      img.rgba[i * 4] = img.rgba[i * 4 + 1] = img.rgba[i * 4 + 2] = 255;
+      img.rgba[i * 4 + 3] = pixels_[i];
+    }
+  }
+  return img;
+}
+
+void Texture::ApplySampler() const {
+  GLint minF = filterMode == FilterMode::Point ? GL_NEAREST
+               : (mipmaps && filterMode == FilterMode::Trilinear) ? GL_LINEAR_MIPMAP_LINEAR
+               : mipmaps ? GL_LINEAR_MIPMAP_NEAREST
+                         : GL_LINEAR;
+  GLint magF = filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+  GLint wrap = wrapMode == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minF);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magF);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  uploadedFilter_ = filterMode;
+  uploadedWrap_ = wrapMode;
+}
+
+uint32_t Texture::GpuName() const {
+  if (!Gpu::HasContext() || width_ <= 0 || height_ <= 0) return 0;
+  bool fresh = false;
+  if (glName_ == 0 || glGeneration_ != Gpu::Generation()) {
+    glGenTextures(1, &glName_);
+    glGeneration_ = Gpu::Generation();
+    fresh = true;
+  }
+  if (!fresh && uploadedVersion_ == version_ && uploadedFilter_ == filterMode && uploadedWrap_ == wrapMode)
+    return glName_;
+  glBindTexture(GL_TEXTURE_2D, glName_);
+  if (fresh || uploadedVersion_ != version_) {
+    bool alpha = format_ == TextureFormat::Alpha8;
+    GLenum fmt = alpha ? GL_RED : GL_RGBA;
+    GLenum ifmt = alpha ? GL_R8 : GL_RGBA8;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    auto* self = const_cast<Texture*>(this);
+    if (fresh || fullDirty_ || uploadedW_ != width_ || uploadedH_ != height_) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GLint(ifmt), width_, height_, 0, fmt, GL_UNSIGNED_BYTE, pixels_.data());
+      uploadedW_ = width_;
+      uploadedH_ = height_;
+    } else if (dirtyW_ > 0) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, width_);
+      glPixelStorei(GL_UNPACK_SKIP_PIXELS, dirtyX_);
+      glPixelStorei(GL_UNPACK_SKIP_ROWS, dirtyY_);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, dirtyX_, dirtyY_, dirtyW_, dirtyH_, fmt, GL_UNSIGNED_BYTE, pixels_.data());
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+      glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (alpha) {
+      // Sampled as white with the stored alpha, so every shader treats it as an RGBA texture.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    }
+    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    self->fullDirty_ = false;
+    self->dirtyW_ = self->dirtyH_ = 0;
+    uploadedVersion_ = version_;
+  }
+  ApplySampler();
+  return glName_;
+}
+
+}  // namespace Engine

@@ -1,0 +1,118 @@
+#include "data/level_result.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/json_fields.h"
+#include "data/save_data_path_util.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+
+namespace Bayline::Data {
+namespace {
+
+std::string FloatText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+int32_t LevelResultItem::ToCentimetres(float metres) {
+  // volatile keeps the product in single precision even where the compiler would fuse or widen.
+  volatile float product = metres * 100.0f;
+  float cm = product;
+  if (std::isnan(cm)) return 0;
+  if (cm >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (cm <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  // Round half to even without depending on the floating-point rounding mode.
+  float floor = std::floor(cm);
+  float diff = cm - floor;
+  int64_t base = int64_t(floor);
+  if (diff > 0.5f || (diff == 0.5f && (base & 1) != 0)) ++base;
+  if (base > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  return int32_t(base);
+}
+
+LevelResultItem::LevelResultItem(std::string levelName_, float runLength, float hintRunLength, bool itemCompleted_)
+    : levelName(std::move(levelName_)),
+      itemCompleted(itemCompleted_),
+      runLengthCm(ToCentimetres(runLength)),
+      hintRunLengthCm(ToCentimetres(hintRunLength)) {}
+
+void LevelResultItem::ToJson(nlohmann::ordered_json& j) const {
+  j["levelName"] = levelName;
+  j["itemCompleted"] = itemCompleted;
+  j["runLengthCm"] = runLengthCm;
+  j["hintRunLengthCm"] = hintRunLengthCm;
+}
+
+void LevelResultItem::FromJson(const nlohmann::ordered_json& j) {
+  if (!j.is_object()) JsonFields::WrongType("items", "a list of objects");
+  JsonFields::Read(j, "levelName", levelName);
+  JsonFields::Read(j, "itemCompleted", itemCompleted);
+  JsonFields::Read(j, "runLengthCm", runLengthCm);
+  JsonFields::Read(j, "hintRunLengthCm", hintRunLengthCm);
+}
+
+std::string LevelResult::GetPath() { return Quillon::SaveDataPathUtil::MakeFullPath(_levelResultFilename); }
+
+void LevelResult::DeleteFile() {
+  const std::string path = GetPath();
+  Engine::AtomicFile::Remove(path + ".tmp");
+  if (!Engine::AtomicFile::Remove(path) && errno != ENOENT)
+    Engine::Log::Error("LevelResult.DeleteFile " + path + ": " + std::strerror(errno));
+}
+
+LevelResultItem LevelResult::Set(int indexInBundle, const std::string& levelName, float runLength,
+                                 float hintRunLength, bool itemCompleted) {
+  LevelResultItem item(levelName, runLength, hintRunLength, itemCompleted);
+  if (indexInBundle < 0 || indexInBundle >= kMaxPositions) {
+    Engine::Log::Error("LevelResult.Set index out of range: " + std::to_string(indexInBundle));
+    return item;
+  }
+  while (int(items.size()) <= indexInBundle) items.emplace_back();
+  items[size_t(indexInBundle)] = item;
+  return items[size_t(indexInBundle)];
+}
+
+std::string LevelResult::Dump() const {
+  std::string text = "[LevelResult]\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    const LevelResultItem& it = items[i];
+    text += std::to_string(i) + "\t" + it.levelName + "\t" + FloatText(it.runLength()) + "\t" +
+            FloatText(it.hintRunLength()) + "\n";
+  }
+  Engine::Log::Info(text);
+  return text;
+}
+
+void LevelResult::ToJson(nlohmann::ordered_json& j) const {
+  auto list = nlohmann::ordered_json::array();
+  for (const LevelResultItem& item : items) {
+    nlohmann::ordered_json e = nlohmann::ordered_json::object();
+    item.ToJson(e);
+    list.push_back(std::move(e));
+  }
+  j["items"] = std::move(list);
+}
+
+void LevelResult::FromJson(const nlohmann::ordered_json& j) {
+  const auto* list = JsonFields::Find(j, "items");
+  if (!list) return;
+  if (!list->is_array()) JsonFields::WrongType("items", "an array");
+  std::vector<LevelResultItem> read;
+  read.reserve(list->size());
+  for (const auto& e : *list) {
+    LevelResultItem item;
+    item.FromJson(e);
+    read.push_back(std::move(item));
+  }
+  items = std::move(read);
+}
+
+}  // namespace Bayline::Data

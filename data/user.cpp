@@ -1,0 +1,318 @@
+#include "data/user.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <random>
+
+#include "data/json_fields.h"
+#include "data/save_data_path_util.h"
+#include "data/weak_encrypter.h"
+#include "engine/core/app.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/time.h"
+
+namespace Bayline::Data {
+namespace {
+
+// Counters never wrap: a record edited to the limit stays at the limit.
+int32_t SatAdd(int32_t a, int32_t b) {
+  int64_t r = int64_t(a) + int64_t(b);
+  return int32_t(std::clamp<int64_t>(r, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Never below zero, and never wrapping past the top for a negative amount.
+int32_t SubtractFloorZero(int32_t have, int32_t use) {
+  return int32_t(std::clamp<int64_t>(int64_t(have) - int64_t(use), 0, std::numeric_limits<int32_t>::max()));
+}
+
+User::CatalogueSizes& Catalogue() {
+  static User::CatalogueSizes sizes;
+  return sizes;
+}
+
+struct KeyState {
+  bool loaded = false;
+  std::optional<std::string> key;
+};
+KeyState& Key() {
+  static KeyState state;
+  return state;
+}
+
+int32_t DrawUserGroup() {
+  std::uniform_int_distribution<int32_t> dist(0, User::kUserGroupCount - 1);
+  if (auto* app = Engine::App::current()) return dist(app->random());
+  static std::mt19937 fallback{std::random_device{}()};
+  return dist(fallback);
+}
+
+void LogError(const Quillon::Error& e) { Engine::Log::Error(e.typeName + " " + e.message); }
+
+}  // namespace
+
+void User::SetCatalogueSizes(CatalogueSizes sizes) { Catalogue() = std::move(sizes); }
+
+User::User() {
+  _userGroup = DrawUserGroup();
+  GetAndUpdateLastBootTime();
+}
+
+void User::CompleteLevelForDebug(int32_t newCompleteCount) {
+  _levelCompleteCount = std::max(_levelCompleteCount, newCompleteCount);
+}
+
+bool User::IsLevelBought(const std::string& name) const {
+  return std::find(_boughtLevelNames.begin(), _boughtLevelNames.end(), name) != _boughtLevelNames.end();
+}
+
+void User::AddCoins(int32_t coins, bool ignoreForDeilyMission) {
+  _coins = SatAdd(_coins, coins);
+  if (!ignoreForDeilyMission) _dailyMission.earnCoinCount = SatAdd(_dailyMission.earnCoinCount, coins);
+}
+void User::UseCoins(int32_t coins) { _coins = SubtractFloorZero(_coins, coins); }
+void User::AddKeys(int32_t keys) { _keys = SatAdd(_keys, keys); }
+void User::UseKeys(int32_t keys) { _keys = SubtractFloorZero(_keys, keys); }
+void User::AddPoint(int32_t point) { _point = SatAdd(_point, point); }
+void User::UseAllPoint() {
+  _point = 0;
+  _pointUseCount = SatAdd(_pointUseCount, 1);
+}
+
+void User::CompleteCarSkin(int32_t id) {
+  if (HasCarSkin(id)) return;
+  _completedCarSkinIds.push_back(id);
+  _hasNewCar = true;
+}
+bool User::HasCarSkin(int32_t id) const {
+  return std::find(_completedCarSkinIds.begin(), _completedCarSkinIds.end(), id) != _completedCarSkinIds.end();
+}
+
+void User::CompleteSurpriseCarSkin(int32_t index, int surpriseCarSkinCount) {
+  if (index < 0 || index >= surpriseCarSkinCount || IsCompletedSurpriseCarSkin(index)) return;
+  _completedSurpriseCarSkinIndexes.push_back(index);
+}
+void User::CompleteSurpriseCarSkin(int32_t index) {
+  if (!Catalogue().surpriseCarSkinCount) Engine::Log::Warning("User.CompleteSurpriseCarSkin: no catalogue sizes");
+  CompleteSurpriseCarSkin(index, Catalogue().surpriseCarSkinCount ? Catalogue().surpriseCarSkinCount() : 0);
+}
+bool User::IsCompletedSurpriseCarSkin(int32_t index) const {
+  return std::find(_completedSurpriseCarSkinIndexes.begin(), _completedSurpriseCarSkinIndexes.end(), index) !=
+         _completedSurpriseCarSkinIndexes.end();
+}
+void User::SetParkSkinId(int32_t index, int parkingSkinCount) {
+  _parkingSkinIndex = (index >= 0 && index < parkingSkinCount) ? index : 0;
+}
+void User::SetParkSkinId(int32_t index) {
+  if (!Catalogue().parkingSkinCount) Engine::Log::Warning("User.SetParkSkinId: no catalogue sizes");
+  SetParkSkinId(index, Catalogue().parkingSkinCount ? Catalogue().parkingSkinCount() : 0);
+}
+
+void User::ResetDailyMission() {
+  Engine::Log::Info("ResetDailyMission");
+  _dailyMission.Reset();
+}
+
+DateTime User::ToDateTime(const std::string& s) {
+  std::string_view v(s);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  int64_t value = 0;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), value);
+  if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size()) return DateTime();
+  return DateTime::FromBinary(value);
+}
+
+std::string User::ToStoredText(const DateTime& time) { return std::to_string(time.ToBinary()); }
+
+DateTime User::GetAndUpdateLastBootTime() {
+  DateTime previous = ToDateTime(_lastBootTime);
+  _lastBootTime = ToStoredText(DateTime::Now());
+  return previous;
+}
+
+void User::SubLastBootTime24h() {
+  DateTime moved = ToDateTime(_lastBootTime).AddDays(-1);
+  _lastBootTime = ToStoredText(moved);
+  Engine::Log::Info("SubLastBootTime24h : " + moved.ToString() + " " + _lastBootTime);
+}
+
+void User::UpdatePlayTime() { _playTime += double(Engine::Time::deltaTime); }
+
+void User::SetTestGroupCount(int count) {
+  _testGroups = std::vector<std::optional<std::string>>(size_t(std::max(0, count)));
+}
+void User::SetTestGroup(int index, const std::optional<std::string>& value) {
+  if (!_testGroups || index < 1 || index > int(_testGroups->size())) return;
+  (*_testGroups)[size_t(index - 1)] = value.value_or(std::string());
+}
+std::optional<std::string> User::GetTestGroup(int index) const {
+  if (!_testGroups || index < 1 || index > int(_testGroups->size())) return std::nullopt;
+  return (*_testGroups)[size_t(index - 1)];
+}
+
+std::string User::MakeThumbnailPathFromLevelPrefabName(const std::string& levelName) {
+  std::string name = levelName;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return Quillon::SaveDataPathUtil::MakeFullPath("thumbnail_" + name + ".jpg");
+}
+std::string User::MakeThumbnailUriFromLevelPrefabName(const std::string& levelName) {
+  return "file://" + MakeThumbnailPathFromLevelPrefabName(levelName);
+}
+std::string User::MakeThumbnailUriFromLevelIndex(int levelIndex) {
+  return "file://" + Quillon::SaveDataPathUtil::MakeFullPath("thumbnail" + std::to_string(levelIndex) + ".jpg");
+}
+
+const std::optional<std::string>& User::LevelResultEncryptKey() {
+  KeyState& state = Key();
+  if (!state.loaded) {
+    state.loaded = true;
+    state.key.reset();
+    if (auto config = Engine::Resources::LoadJson("Config/keys")) {
+      auto it = config->find("levelResultEncryptKey");
+      if (it != config->end() && it->is_string() && !it->get<std::string>().empty()) state.key = it->get<std::string>();
+    }
+    if (!state.key) Engine::Log::Error("User: no \"levelResultEncryptKey\" in Config/keys; level results are stored unscrambled");
+  }
+  return state.key;
+}
+
+void User::SetLevelResultEncryptKey(std::optional<std::string> key) {
+  KeyState& state = Key();
+  state.loaded = key.has_value();
+  state.key = std::move(key);
+}
+
+void User::LoadLevelResult() {
+  const std::string path = LevelResult::GetPath();
+  std::unique_ptr<LevelResult> loaded;
+  if (auto error = Quillon::WeakEncrypter::Load<LevelResult>(LevelResultEncryptKey(), path, loaded)) {
+    LogError(*error);
+    // A damaged file is kept aside, so the next finish does not write over what it held.
+    if (error->typeName != "FileNotFoundError" && error->typeName != "IOError") {
+      std::string aside = Engine::AtomicFile::KeepAside(path);
+      Engine::Log::Warning("User.LoadLevelResult unreadable " + path + " kept aside as " + aside);
+    }
+  }
+  _levelResult = loaded ? std::move(*loaded) : LevelResult{};
+  _levelResults.clear();
+  for (const LevelResultItem& item : _levelResult->items) _levelResults[item.levelName] = item;
+}
+
+void User::SetLevelResult(int index, const std::string& levelName, float runLength, float hintRunLength,
+                          bool itemCompleted) {
+  if (!_levelResult) LoadLevelResult();
+  LevelResultItem item = _levelResult->Set(index, levelName, runLength, hintRunLength, itemCompleted);
+  _levelResults[levelName] = item;
+  SaveLevelResult();
+}
+
+void User::SaveLevelResult() {
+  if (!_levelResult) return;
+  if (auto error = Quillon::WeakEncrypter::Save(*_levelResult, LevelResultEncryptKey(), LevelResult::GetPath()))
+    LogError(*error);
+}
+
+const std::map<std::string, LevelResultItem>& User::levelResults() {
+  if (!_levelResult) LoadLevelResult();
+  return _levelResults;
+}
+
+bool User::HasClearedResult(int indexInBundle) {
+  if (!_levelResult) LoadLevelResult();
+  if (indexInBundle < 0 || indexInBundle >= int(_levelResult->items.size())) return false;
+  return _levelResult->items[size_t(indexInBundle)].runLengthCm < 10000;
+}
+
+void User::ToJson(nlohmann::ordered_json& j) const {
+  j["_levelCompleteCount"] = _levelCompleteCount;
+  j["_coins"] = _coins;
+  j["_keys"] = _keys;
+  j["_point"] = _point;
+  j["_pointUseCount"] = _pointUseCount;
+  j["_remainSurpriseRewardCount"] = _remainSurpriseRewardCount;
+  j["_carSkinId"] = _carSkinId;
+  j["_completedCarSkinIds"] = _completedCarSkinIds;
+  j["_completedSurpriseCarSkinIndexes"] = _completedSurpriseCarSkinIndexes;
+  j["_userGroup"] = _userGroup;
+  j["_parkingSkinIndex"] = _parkingSkinIndex;
+  j["_reviewRequestCount"] = _reviewRequestCount;
+  j["_notificationDays"] = _notificationDays;
+  auto groups = nlohmann::ordered_json::array();
+  if (_testGroups)
+    for (const auto& g : *_testGroups) groups.push_back(g.value_or(std::string()));
+  j["_testGroups"] = std::move(groups);
+  j["_levelBundleName"] = _levelBundleName;
+  j["_gdprAccepted"] = _gdprAccepted;
+  j["_canSkipGdprCheck"] = _canSkipGdprCheck;
+  j["_playTime"] = _playTime;
+  j["_boughtLevelNames"] = _boughtLevelNames;
+  j["_lastBootTime"] = _lastBootTime;
+  j["_saveTime"] = _saveTime;
+  j["_loginBonusGetCount"] = _loginBonusGetCount;
+  auto mission = nlohmann::ordered_json::object();
+  mission["levelCompleteCount"] = _dailyMission.levelCompleteCount;
+  mission["carParkCount"] = _dailyMission.carParkCount;
+  mission["earnCoinCount"] = _dailyMission.earnCoinCount;
+  mission["allItemsCount"] = _dailyMission.allItemsCount;
+  j["_dailyMission"] = std::move(mission);
+}
+
+void User::FromJson(const nlohmann::ordered_json& j) {
+  using JsonFields::Read;
+  Read(j, "_levelCompleteCount", _levelCompleteCount);
+  Read(j, "_coins", _coins);
+  Read(j, "_keys", _keys);
+  Read(j, "_point", _point);
+  Read(j, "_pointUseCount", _pointUseCount);
+  Read(j, "_remainSurpriseRewardCount", _remainSurpriseRewardCount);
+  Read(j, "_carSkinId", _carSkinId);
+  Read(j, "_completedCarSkinIds", _completedCarSkinIds);
+  Read(j, "_completedSurpriseCarSkinIndexes", _completedSurpriseCarSkinIndexes);
+  Read(j, "_userGroup", _userGroup);
+  Read(j, "_parkingSkinIndex", _parkingSkinIndex);
+  Read(j, "_reviewRequestCount", _reviewRequestCount);
+  Read(j, "_notificationDays", _notificationDays);
+  if (const auto* groups = JsonFields::Find(j, "_testGroups")) {
+    if (!groups->is_array()) JsonFields::WrongType("_testGroups", "an array");
+    std::vector<std::optional<std::string>> list;
+    for (const auto& g : *groups) {
+      if (g.is_null()) list.emplace_back();
+      else if (g.is_string()) list.emplace_back(g.get<std::string>());
+      else JsonFields::WrongType("_testGroups", "an array of strings");
+    }
+    _testGroups = std::move(list);
+  }
+  Read(j, "_levelBundleName", _levelBundleName);
+  Read(j, "_gdprAccepted", _gdprAccepted);
+  Read(j, "_canSkipGdprCheck", _canSkipGdprCheck);
+  Read(j, "_playTime", _playTime);
+  Read(j, "_boughtLevelNames", _boughtLevelNames);
+  Read(j, "_lastBootTime", _lastBootTime);
+  Read(j, "_saveTime", _saveTime);
+  Read(j, "_loginBonusGetCount", _loginBonusGetCount);
+  if (const auto* mission = JsonFields::Find(j, "_dailyMission")) {
+    if (!mission->is_object()) JsonFields::WrongType("_dailyMission", "an object");
+    Read(*mission, "levelCompleteCount", _dailyMission.levelCompleteCount);
+    Read(*mission, "carParkCount", _dailyMission.carParkCount);
+    Read(*mission, "earnCoinCount", _dailyMission.earnCoinCount);
+    Read(*mission, "allItemsCount", _dailyMission.allItemsCount);
+  }
+}
+
+bool SaveUserRecord(Merrow::Stowage::SaveData<User>& container, Quillon::FileWriter& fileWriter,
+                    bool onlyWhenDateChange, const DateTime& now) {
+  User& user = container.data();
+  if (!IsSameLocalDate(user.GetSaveTime(), now)) {
+    user.ResetDailyMission();
+  } else if (onlyWhenDateChange) {
+    return false;
+  }
+  user.SetSaveTime(now);
+  return container.Save(fileWriter);
+}
+
+}  // namespace Bayline::Data

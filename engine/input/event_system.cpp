@@ -52,6 +52,14 @@ std::vector<Ref<Component>> HandlersOn(const Object& o) {
   return out;
 }
 
+template <class H>
+bool HasHandler(const Object& o) {
+  if (!o.activeInHierarchy()) return false;
+  for (auto& c : o.components())
+    if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return true;
+  return false;
+}
+
 template <class H, class F>
 bool Execute(Object* target, F&& call) {
   if (!target) return false;
@@ -141,10 +149,10 @@ RaycastResult EventSystem::RaycastAll(const Vec2& screen) const {
 template <class H>
 Object* EventSystem::FindHandler(const RaycastResult& hit) const {
   for (Object* o = hit.gameObject.get(); o; o = o->parentObject())
-    if (!HandlersOn<H>(*o).empty()) return o;
+    if (HasHandler<H>(*o)) return o;
   if (hit.module == RaycastModule::UI) return nullptr;
   Object* fb = fallback_.get();
-  if (fb && !HandlersOn<H>(*fb).empty()) return fb;
+  if (fb && HasHandler<H>(*fb)) return fb;
   return nullptr;
 }
 

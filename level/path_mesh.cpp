@@ -13,21 +13,30 @@ using Engine::Vec3;
 namespace {
 
 // Unit vector from a to b in the ground plane; zero when the points (nearly) coincide.
-Vec3 HorizontalDirection(const Vec3& a, const Vec3& b) {
+// `distance` receives their horizontal distance.
+inline Vec3 HorizontalDirection(const Vec3& a, const Vec3& b, float& distance) {
   const float dx = b.x - a.x, dz = b.z - a.z;
-  const float len = std::sqrt(dx * dx + dz * dz);
-  if (len <= 1e-5f) return Vec3(0.0f);
-  return Vec3(dx / len, 0.0f, dz / len);
+  distance = std::sqrt(dx * dx + dz * dz);
+  if (distance <= 1e-5f) return Vec3(0.0f);
+  const float inv = 1.0f / distance;
+  return Vec3(dx * inv, 0.0f, dz * inv);
 }
 
-float HorizontalDistance(const Vec3& a, const Vec3& b) {
-  const float dx = b.x - a.x, dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
+Vec3 HorizontalDirection(const Vec3& a, const Vec3& b) {
+  float unused;
+  return HorizontalDirection(a, b, unused);
 }
 
 bool IsZero(const Vec3& v) { return v.x == 0.0f && v.z == 0.0f; }
 
-Vec3 TiltedUp(float x, float z, float bend) { return glm::normalize(Vec3(x * bend, 1.0f, z * bend)); }
+// Normal leaning outward by `bend` along the horizontal vector (x, z): the unit vector of
+// (x * bend, 1, z * bend). Every such vector the ribbon uses has one of two lengths (unit
+// for the body, half a width for the caps) or is zero, so callers pass 1 / length for
+// their length and the zero case falls back to straight up.
+Vec3 TiltedUp(float x, float z, float bend, float invLength) {
+  if (x == 0.0f && z == 0.0f) return Vec3(0.0f, 1.0f, 0.0f);
+  return Vec3(x * bend * invLength, invLength, z * bend * invLength);
+}
 
 }  // namespace
 
@@ -72,8 +81,19 @@ void PathMeshGenerator::GenerateMesh(std::vector<Vec3>& positionsOut, std::vecto
   uvOut.reserve(vertexCount);
   normalsOut.reserve(vertexCount);
   indicesOut.reserve(IndexCount(count));
+  // The body is written through raw pointers: this runs on every drag event over several
+  // hundred points, and per-element appends cost more than the geometry itself.
+  positionsOut.resize(2 * rows);
+  uvOut.resize(2 * rows);
+  normalsOut.resize(2 * rows);
+  indicesOut.resize(6 * (rows - 1));
+  Vec3* pos = positionsOut.data();
+  Vec2* uv = uvOut.data();
+  Vec3* nrm = normalsOut.data();
+  uint32_t* idx = indicesOut.data();
 
   const float halfWidth = s.width * 0.5f;
+  const float invTilt = 1.0f / std::sqrt(1.0f + s.normalBend * s.normalBend);
   const float vStart = s.randomVBegin ? NextRandom01() : s.vBegin;
   // "meter" is the distance along the line, offset so that meter * vPerMeter starts at
   // vStart. A zero vPerMeter would make that offset infinite; such a ribbon has one v.
@@ -92,8 +112,8 @@ void PathMeshGenerator::GenerateMesh(std::vector<Vec3>& positionsOut, std::vecto
 
   for (size_t i = 0; i < rows; ++i) {
     const float v = vAt(meter);
-    uvOut.emplace_back(s.uBegin, v);
-    uvOut.emplace_back(s.uEnd, v);
+    uv[2 * i] = Vec2(s.uBegin, v);
+    uv[2 * i + 1] = Vec2(s.uEnd, v);
 
     size_t j = count;  // none
     if (i + 1 < count)
@@ -105,36 +125,44 @@ void PathMeshGenerator::GenerateMesh(std::vector<Vec3>& positionsOut, std::vecto
     Vec3 q = p;
     if (j < count) {
       q = points[j];
-      next = HorizontalDirection(p, q);
-      meter += HorizontalDistance(p, q);
+      float distance;
+      next = HorizontalDirection(p, q, distance);
+      meter += distance;
       if (IsZero(next)) next = prev;
     }
 
     // Mitre: keep the edges parallel to both segments, but never further than 1 unit from
-    // the centre line, so a hairpin does not throw a spike across the lot.
-    const float cosHalf = std::sqrt(std::max(0.0f, (1.0f + glm::dot(prev, next)) * 0.5f));
-    float offset;
-    if (cosHalf > 0.0f)
-      offset = std::clamp(halfWidth / cosHalf, 0.0f, 1.0f);
-    else
-      offset = halfWidth > 0.0f ? 1.0f : 0.0f;
-
+    // the centre line, so a hairpin does not throw a spike across the lot. prev and next
+    // are unit vectors (or both zero), so |prev + next| = 2 sqrt((1 + prev.next) / 2): the
+    // bisector's length gives the mitre's cosine without a second square root.
     const Vec3 b = prev + next;
     const float bLen = std::sqrt(b.x * b.x + b.z * b.z);
     Vec3 n;
-    if (bLen > 1e-6f)
-      n = Vec3(b.z / bLen, 0.0f, -b.x / bLen);
-    else  // the line turns straight back: lay the row across the incoming segment
+    float offset;
+    if (bLen > 1e-6f) {
+      const float inv = 1.0f / bLen;
+      n = Vec3(b.z * inv, 0.0f, -b.x * inv);
+      offset = std::clamp(2.0f * halfWidth * inv, 0.0f, 1.0f);
+    } else {
+      // The line turns straight back: lay the row across the incoming segment.
       n = Vec3(prev.z, 0.0f, -prev.x);
+      offset = halfWidth > 0.0f ? 1.0f : 0.0f;
+    }
 
-    positionsOut.emplace_back(p.x - n.x * offset, 0.0f, p.z - n.z * offset);
-    positionsOut.emplace_back(p.x + n.x * offset, 0.0f, p.z + n.z * offset);
-    normalsOut.push_back(TiltedUp(-n.x, -n.z, s.normalBend));
-    normalsOut.push_back(TiltedUp(n.x, n.z, s.normalBend));
+    pos[2 * i] = Vec3(p.x - n.x * offset, 0.0f, p.z - n.z * offset);
+    pos[2 * i + 1] = Vec3(p.x + n.x * offset, 0.0f, p.z + n.z * offset);
+    nrm[2 * i] = TiltedUp(-n.x, -n.z, s.normalBend, invTilt);
+    nrm[2 * i + 1] = TiltedUp(n.x, n.z, s.normalBend, invTilt);
 
     if (i >= 1) {
       const uint32_t base = uint32_t(2 * i);
-      indicesOut.insert(indicesOut.end(), {base - 2, base, base - 1, base - 1, base, base + 1});
+      uint32_t* t = idx + 6 * (i - 1);
+      t[0] = base - 2;
+      t[1] = base;
+      t[2] = base - 1;
+      t[3] = base - 1;
+      t[4] = base;
+      t[5] = base + 1;
     }
     p = q;
     prev = next;
@@ -159,6 +187,8 @@ void PathMeshGenerator::RoundEnd(std::vector<Vec3>& positionsOut, std::vector<Ve
   const float uMid = (s.uBegin + s.uEnd) * 0.5f;
   const float uHalf = (s.uEnd - s.uBegin) * 0.5f;
   const float vReach = s.vPerMeter * s.width * 0.5f;
+  const float bentEdge = halfWidth * s.normalBend;
+  const float invTilt = 1.0f / std::sqrt(1.0f + bentEdge * bentEdge);
 
   const uint32_t c = uint32_t(positionsOut.size());
   positionsOut.emplace_back(end.x, 0.0f, end.z);
@@ -169,7 +199,7 @@ void PathMeshGenerator::RoundEnd(std::vector<Vec3>& positionsOut, std::vector<Ve
   const Vec3 side(-dir.z * halfWidth, 0.0f, dir.x * halfWidth);
   positionsOut.emplace_back(end.x + side.x, 0.0f, end.z + side.z);
   uvOut.emplace_back(isBeginning ? s.uEnd : s.uBegin, vEnd);
-  normalsOut.push_back(TiltedUp(side.x, side.z, s.normalBend));
+  normalsOut.push_back(TiltedUp(side.x, side.z, s.normalBend, invTilt));
 
   for (int i = 0; i < division; ++i) {
     const float theta = float(i + 1) * Engine::Math::kPi / float(division);
@@ -180,7 +210,7 @@ void PathMeshGenerator::RoundEnd(std::vector<Vec3>& positionsOut, std::vector<Ve
       uvOut.emplace_back(uMid + uHalf * cs, vEnd - vReach * sn);
     else
       uvOut.emplace_back(uMid - uHalf * cs, vEnd + vReach * sn);
-    normalsOut.push_back(TiltedUp(r.x, r.z, s.normalBend));
+    normalsOut.push_back(TiltedUp(r.x, r.z, s.normalBend, invTilt));
     indicesOut.insert(indicesOut.end(), {c, c + uint32_t(i) + 1, c + uint32_t(i) + 2});
   }
 }

@@ -24,6 +24,10 @@ class DeviceHub final : public Quillon::HyperCasual::IVibrator {
   void VibrateStrong() override {
     if (enabled_) Device().VibrateStrong();
   }
+  void Reset() {
+    enabled_ = true;
+    device_.reset();
+  }
 
  private:
   Quillon::HyperCasual::Vibrator& Device() {
@@ -84,6 +88,7 @@ void Vibration::EnsureInitialized() {
 void Vibration::ResetState() {
   _initialized = false;
   _enabled = true;
+  Fallback().Reset();
 }
 
 bool Vibration::IsEnabled() {

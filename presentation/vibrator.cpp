@@ -18,7 +18,8 @@ void Vibrator::VibrateDefault() { Fire(AndroidStrongDuration); }
 void Vibrator::Fire(int milliseconds) {
   const double now = clock_();
   // A small tolerance: frame clocks are floats, and 0.125 s of frames must count as 0.125 s.
-  if (now - lastFireTime < kMinInterval - 1e-6) return;
+  // A clock that went back (a new app restarts it) does not hold pulses back.
+  if (now >= lastFireTime && now - lastFireTime < kMinInterval - 1e-6) return;
   lastFireTime = now;
   std::string error;
   const auto result = Engine::Haptics::Pulse(milliseconds, &error);

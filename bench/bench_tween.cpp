@@ -1,6 +1,9 @@
 // Cost of the tween pass: 100 tweens running at once, advanced once a frame.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -8,7 +11,22 @@
 
 using namespace Engine;
 
+// Counts heap allocations, so the benchmarks can report what a frame allocates (it should be
+// nothing once the tweens run).
+static std::atomic<long> g_allocs{0};
+void* operator new(std::size_t n) {
+  ++g_allocs;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
+
+void ReportAllocs(benchmark::State& state, long before) {
+  state.counters["allocs/frame"] = double(g_allocs - before) / double(state.iterations());
+}
 
 // Plain values: the cost of the manager, the eases and the std::function calls.
 void BM_Tween100Values(benchmark::State& state) {
@@ -20,10 +38,12 @@ void BM_Tween100Values(benchmark::State& state) {
         .SetEase(Ease(i % 31))
         .SetLoops(-1, LoopType::Yoyo);
   }
+  long before = g_allocs;
   for (auto _ : state) {
     manager.Update(1.0f / 60, 1.0f / 60);
     benchmark::DoNotOptimize(values.data());
   }
+  ReportAllocs(state, before);
   state.counters["tweens"] = float(manager.activeCount());
 }
 BENCHMARK(BM_Tween100Values);
@@ -42,7 +62,9 @@ void BM_Tween100Transforms(benchmark::State& state) {
       default: Tween::PunchScale(t, {0.5f, 0.5f, 0.5f}, 0.5f).SetLoops(-1); break;
     }
   }
+  long before = g_allocs;
   for (auto _ : state) manager.Update(1.0f / 60, 1.0f / 60);
+  ReportAllocs(state, before);
   state.counters["tweens"] = float(manager.activeCount());
 }
 BENCHMARK(BM_Tween100Transforms);
@@ -61,10 +83,12 @@ void BM_Tween10Sequences(benchmark::State& state) {
     }
     seq.AppendCallback([] {}).SetLoops(-1);
   }
+  long before = g_allocs;
   for (auto _ : state) {
     manager.Update(1.0f / 60, 1.0f / 60);
     benchmark::DoNotOptimize(values.data());
   }
+  ReportAllocs(state, before);
 }
 BENCHMARK(BM_Tween10Sequences);
 

@@ -222,7 +222,7 @@ class Tweener : public TweenChain<Tweener> {
 ///
 /// Append places an item at the current end, Join at the start of the last inserted item,
 /// Insert at a given time; AppendInterval moves the end (so a Join after it starts where the
-/// interval started). A sequence can be built until it first updates. Its children are driven
+/// interval started). Callbacks do not move the point a Join starts at. A sequence can be built until it first updates. Its children are driven
 /// by the sequence's time, so its time scale, loops and ease (Linear unless set) apply to them;
 /// their own time scales, update types and infinite loops are ignored (an infinite child plays
 /// once). A child must be fresh: never updated and in no other sequence.

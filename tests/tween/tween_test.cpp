@@ -230,6 +230,36 @@ TEST_F(TweenTest, KillLeavesTheValueKillTrueJumpsToTheEnd) {
   EXPECT_FALSE(tb.IsActive());
 }
 
+TEST_F(TweenTest, CompletingASequenceRunsTheRestOfItsTimeline) {
+  Probe a, b;
+  int callbacks = 0, completes = 0, kills = 0;
+  Sequence seq = Sequence::Create();
+  seq.Append(Tween::To(a.get(), a.set(), 1.0f, 0.5f))
+      .AppendCallback([&] { ++callbacks; })
+      .Append(Tween::To(b.get(), b.set(), 2.0f, 0.5f))
+      .OnComplete([&] { ++completes; })
+      .OnKill([&] { ++kills; });
+  Frames(2);
+  seq.Kill(true);
+  EXPECT_NEAR(a.value, 1, kEps);
+  EXPECT_NEAR(b.value, 2, kEps);
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(kills, 1);
+  Frames(10);
+  EXPECT_EQ(completes, 1);
+
+  // Killed without completing, the later items are never started.
+  Probe c, d;
+  Sequence cut = Sequence::Create();
+  cut.Append(Tween::To(c.get(), c.set(), 1.0f, 0.5f)).Append(Tween::To(d.get(), d.set(), 1.0f, 0.5f));
+  Frames(2);
+  cut.Kill();
+  Frames(20);
+  EXPECT_LT(c.value, 1);
+  EXPECT_EQ(d.writes, 0);
+}
+
 TEST_F(TweenTest, KillingDuringCallbacksIsSafe) {
   Probe a, b, c;
   Tweener tb;
@@ -521,6 +551,18 @@ TEST_F(TweenTest, PunchAndShakeOnTransformsEndWhereTheyStarted) {
   EXPECT_FALSE(shake.IsActive());
   EXPECT_EQ(t.localScale(), Vec3(1));
   EXPECT_EQ(t.localPosition(), Vec3(1, 2, 3));
+}
+
+TEST_F(TweenTest, ShakeRotationReturnsToTheStartRotation) {
+  Object obj("o");
+  Transform& t = obj.transform();
+  t.SetLocalEulerAngles({0, 30, 0});
+  Quat start = t.localRotation();
+  Tween::ShakeRotation(t, 0.5f, {0, 0, 20});
+  Frames(3);
+  EXPECT_GT(Math::Angle(t.localRotation(), start), 0.1f);
+  Frames(10);
+  EXPECT_NEAR(Math::Angle(t.localRotation(), start), 0, 0.01f);
 }
 
 Routine CoWaitFor(Sequence seq, bool* done) {

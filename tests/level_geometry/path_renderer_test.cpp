@@ -5,6 +5,8 @@
 
 #include "engine/core/object.h"
 #include "engine/core/time.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "level/path_renderer.h"
 
 using Bayline::PathRenderer;
@@ -46,4 +48,21 @@ TEST(PathRenderer, CopyKeepsTemplateLookButNotTheMesh) {
   ASSERT_TRUE(copy->mesh());
   EXPECT_NE(copy->mesh(), path.mesh());
   EXPECT_TRUE(copy->mesh()->vertices.empty());
+}
+
+TEST(PathRenderer, DrivesTheMeshRendererOfItsObject) {
+  Engine::Object line("RouteLine");
+  auto& filter = line.AddComponent<Engine::MeshFilter>();
+  auto& renderer = line.AddComponent<Engine::MeshRenderer>();
+  renderer.SetSharedMaterial(Engine::Material::Create(Engine::Shader::Unlit, "RouteLine"));
+  auto& path = line.AddComponent<PathRenderer>();
+  EXPECT_EQ(filter.mesh, path.mesh());
+  ASSERT_TRUE(path.material());
+  path.material()->color = Engine::Color(1, 0, 0, 1);
+  EXPECT_EQ(renderer.sharedMaterial(), path.material());  // its own copy, not the template's
+
+  path.SetEnabled(false);
+  EXPECT_FALSE(renderer.enabled());
+  path.SetEnabled(true);
+  EXPECT_TRUE(renderer.enabled());
 }

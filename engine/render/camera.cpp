@@ -4,7 +4,9 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/log.h"
 #include "engine/render/render_texture_size.h"
+#include "engine/render/renderer.h"
 
 namespace Engine {
 namespace {
@@ -41,6 +43,16 @@ Camera* Camera::main() {
 }
 void Camera::SetMain(Camera* c) { MainRef() = c; }
 const std::vector<Camera*>& Camera::all() { return Cameras(); }
+
+bool Camera::Render() {
+  Renderer* r = Renderer::Acquire();
+  if (!r) {
+    Log::Error("Camera: cannot render \"" + name() + "\" without a graphics context");
+    return false;
+  }
+  r->RenderCamera(*this);
+  return true;
+}
 
 Vec2 Camera::pixelSize() const {
   Vec2 full = TargetSize(*this);

@@ -51,6 +51,11 @@ class Camera : public Component {
   Vec3 WorldToViewportPoint(const Vec3& world) const;
   Vec3 ViewportToWorldPoint(const Vec3& viewport) const;
 
+  /// Draws this camera now into its target (thumbnails), even while it is disabled. Makes an
+  /// offscreen GL context first when there is none (headless), which costs a good part of a
+  /// second the first time. False, with a log line, when GL cannot be had.
+  bool Render();
+
   /// The camera tagged main (the first enabled camera created, unless set).
   static Camera* main();
   static void SetMain(Camera* c);

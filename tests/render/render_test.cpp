@@ -280,6 +280,19 @@ TEST_F(RenderTest, RenderTextureReadBackEncodesToJpegAndPngOfTheRightSize) {
   EXPECT_TRUE(Near(copy->GetPixel(0, 0), {1, 0.5f, 0, 1}, 0.01f));
 }
 
+TEST_F(RenderTest, DisabledThumbnailCameraDrawsOnlyWhenAskedTo) {
+  RenderTexture thumb(32, 32);
+  Object* o = Object::Create("Thumbnail camera");
+  auto& tc = o->AddComponent<Camera>();
+  tc.targetTexture = &thumb;
+  tc.backgroundColor = {1, 1, 0, 1};
+  tc.SetEnabled(false);
+  renderer_->RenderFrame();
+  EXPECT_EQ(renderer_->stats().cameras, 1);
+  ASSERT_TRUE(tc.Render());
+  EXPECT_TRUE(Near(thumb.ReadImage().GetPixel(16, 16), {1, 1, 0, 1}));
+}
+
 TEST_F(RenderTest, OverlayPassDrawsSortedQuadsOverTheScene) {
   cam_->targetTexture = nullptr;
   Camera::screenSize = {64, 64};

@@ -9,9 +9,8 @@ namespace Quillon {
 
 namespace {
 
-// Quadratic basis centred at 0. The first comparison is made in double precision, as the
-// route samples of stored levels were produced that way; it cannot change a result for
-// float inputs, but keeps the boundary where the authored curves have it.
+// Quadratic basis centred at 0. The lower bound is compared in double precision, as the
+// shared library has always done it; for float input the answer is the same either way.
 float BasisQuadratic(float x) {
   if (double(x) < -1.5) return 0.0f;
   if (x < -0.5f) return 0.5f * (x + 1.5f) * (x + 1.5f);

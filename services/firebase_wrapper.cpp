@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/file_writer.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -136,9 +137,15 @@ bool FirebaseWrapper::SaveCache() const {
   j["overrideEnabled"] = false;
   j["items"] = nlohmann::ordered_json::array();
   for (auto& [key, item] : config_) j["items"].push_back({{"key", item.key}, {"stringValue", item.stringValue}});
+  const std::string text = j.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (fileWriter_) {
+    fileWriter_->SaveAsync(remoteConfigCachePath_, text, [](const MaybeError& e) {
+      if (e) Engine::Log::Exception("FirebaseManager.SaveCache: " + e->message);
+    });
+    return true;
+  }
   std::string error;
-  if (!Engine::AtomicFile::Write(remoteConfigCachePath_, j.dump(4, ' ', false, nlohmann::json::error_handler_t::replace),
-                                 &error)) {
+  if (!Engine::AtomicFile::Write(remoteConfigCachePath_, text, &error)) {
     Engine::Log::Exception("FirebaseManager.SaveCache: " + error);
     return false;
   }

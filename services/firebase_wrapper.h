@@ -98,7 +98,8 @@ class FirebaseWrapper {
   float GetConfigFloat(const std::string& key, float defaultValue) const;
   std::string GetConfigString(const std::string& key, const std::string& defaultValue) const;
 
-  /// Writes the table to the cache path. No caller in the game.
+  /// Writes the table to the cache path, through the file writer when there is one (false
+  /// only when a direct write failed). No caller in the game.
   bool SaveCache() const;
   void DeleteCache() const;
   static void DeleteCache(const std::string& path);

@@ -1,7 +1,7 @@
 #pragma once
-// What the service hub needs from its neighbours: the ad service, the device vibrator, the
-// debug menu and its hidden tap code. Each neighbour implements the small interface here, so
-// the hub builds and runs before they exist (it then reports no ads and no vibrator).
+// What the service hub needs from its neighbours: the ad service, the debug menu and its
+// hidden tap code. Each neighbour implements the small interface here, so
+// the hub builds and runs before they exist (it then reports no ads).
 #include <functional>
 
 #include "engine/routine/routine.h"
@@ -61,15 +61,6 @@ class NoAdService final : public IAdService {
 
  private:
   bool consent_ = false;
-};
-
-/// The device's vibrator (weak and strong pulses).
-class IDeviceVibrator {
- public:
-  virtual ~IDeviceVibrator() = default;
-  virtual bool Enabled() const = 0;
-  virtual void VibrateWeak() = 0;
-  virtual void VibrateStrong() = 0;
 };
 
 /// The debug menu built from the hub's template on first use.

@@ -9,11 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/file_writer.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "presentation/vibration.h"
+#include "presentation/vibrator.h"
 #include "sdk/review/review_provider.h"
 #include "services/firebase_wrapper.h"
 #include "services/fps_view.h"
@@ -200,12 +203,14 @@ SystemService::SystemService() : noAds_(std::make_unique<NoAdService>()), alive_
 
 SystemService::~SystemService() {
   *alive_ = false;
+  if (&Bayline::Vibration::Hub() == this) Bayline::Vibration::SetHub(nullptr);
   if (logListener_) Engine::Log::RemoveListener(logListener_);
 }
 
 void SystemService::Awake() { SetDriven(DriveUpdate); }
 
 void SystemService::OnDestroy() {
+  if (&Bayline::Vibration::Hub() == this) Bayline::Vibration::SetHub(nullptr);
   if (logListener_) Engine::Log::RemoveListener(logListener_);
   logListener_ = 0;
 }
@@ -244,6 +249,14 @@ void SystemService::ManualStart(const std::vector<AbTestEntry>* abTestEntries, s
     physicalDpi_ = 160;
   }
 
+  if (!deviceVibrator) {
+    ownVibrator_ = std::make_unique<::Quillon::HyperCasual::Vibrator>();
+    ownVibrator_->OnError = [](const std::string& e) { Bayline::Vibration::OnError(e); };
+    deviceVibrator = ownVibrator_.get();
+  }
+  // The game's vibration switch pulses through this hub from now on.
+  Bayline::Vibration::SetHub(this);
+
   // 2. The hidden tap code opens the debug menu.
   if (hiddenCommand) hiddenCommand->SetOnMatch([this] { ShowDebugMenu(); });
 
@@ -251,7 +264,11 @@ void SystemService::ManualStart(const std::vector<AbTestEntry>* abTestEntries, s
     Engine::Log::Info("SystemService: no ad service attached; no ad will be ready or playing");
   }
 
-  // 3. The analytics wrapper.
+  // 3. The file writer and the analytics wrapper.
+  if (!fileWriter) {
+    ownFileWriter_ = std::make_unique<FileWriter>();
+    fileWriter = ownFileWriter_.get();
+  }
   firebase_ = std::make_unique<FirebaseWrapper>(fileWriter, remoteConfigCachePath, analyticsProvider);
 
   // 4-5. The record.
@@ -528,8 +545,8 @@ float SystemService::GetTestGroupFloatValue(const AbTestEntry* e, float defaultV
 
 // ---- vibration --------------------------------------------------------------------------------
 
-bool SystemService::HasVibrator() const { return deviceVibrator && deviceVibrator->Enabled(); }
-bool SystemService::VibrationEnabled() const { return saveData_ ? saveData_->vibrationEnabled : true; }
+bool SystemService::HasVibrator() { return deviceVibrator && deviceVibrator->Enabled; }
+bool SystemService::VibrationEnabled() { return saveData_ ? saveData_->vibrationEnabled : true; }
 
 void SystemService::SetEnableVibration(bool enabled) {
   if (!saveData_) return;

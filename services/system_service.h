@@ -13,6 +13,7 @@
 
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
+#include "presentation/ivibrator.h"
 #include "services/service_links.h"
 
 namespace Sdk {
@@ -28,6 +29,8 @@ class SoundManager;
 }  // namespace Quillon
 
 namespace Quillon::HyperCasual {
+
+class Vibrator;
 
 struct ResolutionSettings {
   float defaultUrpDpi = 250;  // target render dpi on first start
@@ -70,16 +73,6 @@ struct AbTestEntry {
   static AbTestEntry CreateBool(int index, std::string prefix) { return {index, std::move(prefix), {"on", "off"}}; }
 };
 
-class IVibrator {
- public:
-  virtual ~IVibrator() = default;
-  virtual bool HasVibrator() const = 0;
-  virtual bool VibrationEnabled() const = 0;
-  virtual void SetEnableVibration(bool enabled) = 0;
-  virtual void VibrateWeak() = 0;
-  virtual void VibrateStrong() = 0;
-};
-
 class SystemService : public Engine::Component, public IVibrator {
  public:
   static constexpr const char* kSaveDataKey = "Quillon.HyperCasual.SystemService.SaveData";
@@ -101,13 +94,14 @@ class SystemService : public Engine::Component, public IVibrator {
   std::function<IDebugMenu*(Engine::Transform* parent)> debugMenuTemplate;
   /// The ad service beside this component; without one no ad is ever ready or playing.
   IAdService* adService = nullptr;
-  IDeviceVibrator* deviceVibrator = nullptr;
+  /// The device vibrator; the hub makes one at start unless one is given.
+  ::Quillon::HyperCasual::Vibrator* deviceVibrator = nullptr;
 
   // ---- platform bindings (a phone build or a test swaps them before ManualStart) ----
   std::shared_ptr<Sdk::AnalyticsProvider> analyticsProvider;  // empty: the configured local one
   std::shared_ptr<Sdk::ReviewProvider> reviewProvider;        // empty: the local one
   std::string remoteConfigCachePath;                          // empty: the default cache
-  /// The file writer handed to the analytics wrapper (set by whoever owns the game's writer).
+  /// The file writer handed to the analytics wrapper; the hub makes its own unless one is given.
   ::Quillon::FileWriter* fileWriter = nullptr;
   /// Wall-clock seconds (local time); level times are differences of it.
   std::function<double()> clock;
@@ -157,8 +151,8 @@ class SystemService : public Engine::Component, public IVibrator {
   const SaveData* saveData() const { return saveData_ ? &*saveData_ : nullptr; }
 
   // ---- IVibrator ----
-  bool HasVibrator() const override;
-  bool VibrationEnabled() const override;
+  bool HasVibrator() override;
+  bool VibrationEnabled() override;
   void SetEnableVibration(bool enabled) override;
   void VibrateWeak() override;
   void VibrateStrong() override;
@@ -203,8 +197,10 @@ class SystemService : public Engine::Component, public IVibrator {
   double Now() const;
 
   std::optional<SaveData> saveData_;
+  std::unique_ptr<::Quillon::FileWriter> ownFileWriter_;  // outlives the wrapper that uses it
   std::unique_ptr<::Quillon::FirebaseWrapper> firebase_;
   std::unique_ptr<NoAdService> noAds_;
+  std::unique_ptr<::Quillon::HyperCasual::Vibrator> ownVibrator_;
   IDebugMenu* debugMenu_ = nullptr;
   Engine::Ref<::Quillon::FpsView> fpsView_;
   float renderScale_ = 1;

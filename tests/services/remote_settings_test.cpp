@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "service_test_support.h"
+#include "data/user.h"
 #include "services/remote_settings.h"
+#include "services/user_test_groups.h"
 
 using Bayline::RemoteSettings;
 using Quillon::RemoteConfigBase;
@@ -244,4 +246,18 @@ TEST(RemoteSettingsLookup, GetTwoFloat) {
   RemoteSettings::GetTwoFloat("", 3, 99, a, 7, b, 9, '_');  // out-of-range indexes are safe
   EXPECT_FLOAT_EQ(a, 0);
   EXPECT_FLOAT_EQ(b, 9);
+}
+
+TEST(RemoteSettingsFix, RealPlayerRecordGetsSixSlotsAndOneInterval) {
+  Bayline::Data::User user;
+  Bayline::UserTestGroups groups([&user] { return &user; });
+  RemoteSettings s(nullptr, [&groups]() -> Bayline::RemoteSettingsUser* { return &groups; });
+  const int before = user.remainSurpriseRewardCount();
+  s.FixSettings();
+  EXPECT_EQ(user.GetTestGroupCount(), 6);
+  EXPECT_TRUE(user.testGroupAssigned());
+  EXPECT_EQ(user.GetTestGroup(1), std::optional<std::string>(""));
+  EXPECT_EQ(user.remainSurpriseRewardCount(), before + 11);
+  s.FixSettings();
+  EXPECT_EQ(user.remainSurpriseRewardCount(), before + 11);
 }

@@ -13,6 +13,7 @@
 #include "service_test_support.h"
 #include "services/ab_test_parameters.h"
 #include "services/firebase_wrapper.h"
+#include "presentation/vibration.h"
 #include "services/fps_view.h"
 #include "services/gdpr_dialog.h"
 #include "services/render_settings.h"
@@ -272,6 +273,18 @@ TEST_F(HubFixture, RecordRoundTripsThroughPreferences) {
   std::string text = StoredRecord();
   EXPECT_LT(text.find("\"totalPlayTime\""), text.find("\"vibrationEnabled\""));
   EXPECT_LT(text.find("\"msaa\""), text.find("\"firstOpenTime\""));
+}
+
+TEST_F(HubFixture, VibrationSwitchIsStoredAndTheGameSwitchPulsesThroughTheHub) {
+  Start();
+  EXPECT_EQ(&Bayline::Vibration::Hub(), hub);
+  EXPECT_TRUE(hub->VibrationEnabled());
+  hub->SetEnableVibration(false);
+  hub->VibrateWeak();  // switched off: never reaches the device
+  Restart();
+  EXPECT_FALSE(hub->VibrationEnabled());
+  Engine::DestroyImmediate(&hub->gameObject());
+  EXPECT_NE(&Bayline::Vibration::Hub(), static_cast<Quillon::HyperCasual::IVibrator*>(hub));
 }
 
 TEST(SaveDataJson, AllFieldsRoundTrip) {

@@ -130,6 +130,8 @@ void Audio::Shutdown() {
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // With nothing else of SDL running, let it free its last globals (hints, driver lists).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
   d.channelUsed.clear();
   d.gains.clear();
@@ -316,6 +318,8 @@ std::shared_ptr<AudioClipRequest> AudioClipRequest::Start(const std::string& pat
         }
       }
     }
+    // SDL keeps its error text in thread-local storage that only its own threads free.
+    SDL_TLSCleanup();
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       shared->clip = std::move(clip);

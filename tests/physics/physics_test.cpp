@@ -495,3 +495,42 @@ TEST_F(PhysicsTest, MovePositionDrivesAKinematicBodyThatPushesOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, ATriggerOnABodyFollowsItAndReportsToTheBodysObject) {
+  Ground();
+  Object* car = Box("car", {0, 3, 0});
+  Object* sensor = Object::Create("sensor", &car->transform());
+  sensor->transform().SetLocalPosition({0, 0, 1});
+  auto& s = sensor->AddComponent<SphereCollider>();
+  s.SetRadius(1.0f);
+  s.SetIsTrigger(true);
+  EXPECT_EQ(s.attachedRigidbody(), car->GetComponent<Rigidbody>());
+  Steps(100);
+  // The sensor reaches below the box, so it met the ground; it does not hold the car up.
+  EXPECT_NEAR(car->transform().position().y, 0.5f, 0.01f);
+  EXPECT_EQ(Count("car:trigger-enter:ground"), 1);
+  EXPECT_EQ(Count("ground:trigger-enter:sensor"), 1);
+  RaycastHit hit;
+  ASSERT_TRUE(world().Raycast({0, 10, 1.5f}, {0, -1, 0}, hit, INFINITY, PhysicsWorld::kAllLayers, true));
+  EXPECT_EQ(hit.collider, &s);  // it moved down with the body
+  EXPECT_NEAR(hit.point.y, 0.5f + std::sqrt(0.75f), 0.02f);  // the sphere sits at y 0.5
+}
+
+TEST_F(PhysicsTest, AColliderMovedUnderABodyJoinsIt) {
+  Ground();
+  Object* car = Box("car", {0, 3, 0});
+  Object* part = Object::Create("part");
+  part->transform().SetPosition({0, 3, 2});
+  auto& box = part->AddComponent<BoxCollider>();
+  Steps(1);
+  EXPECT_EQ(box.attachedRigidbody(), nullptr);  // static for now
+  part->transform().SetParent(&car->transform());
+  Steps(1);
+  EXPECT_EQ(box.attachedRigidbody(), car->GetComponent<Rigidbody>());
+  Steps(150);
+  EXPECT_NEAR(part->transform().position().y, 0.5f, 0.05f);  // fell with the car
+}
+
+}  // namespace

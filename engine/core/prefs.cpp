@@ -58,7 +58,8 @@ bool Prefs::Save() {
     std::visit([&](auto& x) { j[key] = x; }, entry.second);
   }
   std::string err;
-  if (!AtomicFile::Write(path_, j.dump(1), &err)) {
+  // Strings that are not valid UTF-8 are written with replacement characters, never a throw.
+  if (!AtomicFile::Write(path_, j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), &err)) {
     Log::Error("Prefs.Save failed: " + err);
     return false;
   }

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,9 +20,12 @@ using Merrow::Stowage::SaveData;
 namespace {
 
 // A folder of its own, on tmpfs where there is one: the benchmark measures our work, not the
-// disk's fsync.
+// disk's fsync. BAYLINE_BENCH_DIR picks another place (a real disk, to see the fsync).
 std::string MakeFolder() {
-  std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+  const char* env = std::getenv("BAYLINE_BENCH_DIR");
+  std::string base = env && *env ? std::string(env)
+                     : std::filesystem::exists("/dev/shm") ? "/dev/shm"
+                                                           : std::filesystem::temp_directory_path().string();
   std::string pattern = base + "/bl-bench-XXXXXX";
   char* made = ::mkdtemp(pattern.data());
   return made ? std::string(made) : base;

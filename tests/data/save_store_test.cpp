@@ -6,11 +6,13 @@
 #include "data/file_writer.h"
 #include "data/save_data.h"
 #include "data/save_data_path_util.h"
+#include "data/serialize_utility.h"
 #include "data/user.h"
 #include "data/weak_encrypter.h"
 #include "data_test_util.h"
 #include "engine/core/app.h"
 #include "engine/core/atomic_file.h"
+#include "engine/core/resources.h"
 
 using Bayline::Data::User;
 using DataTest::Exists;
@@ -360,4 +362,24 @@ TEST(SaveData, LoadFallsBackToTemporaryThenBackupThenDefaults) {
       EXPECT_TRUE(Exists(path + ".bad-1")) << c.primary << c.tmp << c.bak;
     }
   }
+}
+
+// ---- Shipped records --------------------------------------------------------------------------
+
+TEST(SerializeUtility, ReadsTheNamedResourceElseTheDefaultElseNothing) {
+  const std::string previousRoot = Engine::Resources::root();
+  Engine::Resources::SetRoot(BAYLINE_FIXTURES_DIR);
+  DataTest::LogCapture log;
+  auto chosen = Quillon::SerializeUtility::Load<User>("SerializeChosen", "SerializeFallback", "data/");
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->coins(), 34);
+  auto fallback = Quillon::SerializeUtility::Load<User>("NoSuchName", "SerializeFallback", "data/");
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->coins(), 12);
+  EXPECT_TRUE(log.lines.empty());  // a missing first choice is not an error
+  EXPECT_FALSE(Quillon::SerializeUtility::Load<User>("NoSuchName", "NorThis", "data/"));
+  EXPECT_TRUE(log.Has(Engine::LogLevel::Error, "SerializeUtility.Load() : can't load default."));
+  EXPECT_FALSE(Quillon::SerializeUtility::Load<User>("SerializeBroken", "SerializeFallback", "data/"));
+  EXPECT_TRUE(log.Has(Engine::LogLevel::Error, "SerializeUtility.Load() : "));
+  Engine::Resources::SetRoot(previousRoot);
 }

@@ -166,7 +166,8 @@ class Rigidbody final : public Component {
   /// The body's pose in the simulation (equal to the transform's after each step).
   Vec3 position() const;
   Quat rotation() const;
-  /// Teleports the body (and its transform) at once.
+  /// Sets the pose at once, through the transform: a dynamic body is teleported, a kinematic
+  /// one is moved there (and pushes what is in its way in the next step).
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& q);
   /// Moves a kinematic body to the target during the next step, so it pushes what is in its

@@ -2,6 +2,8 @@
 // Shared helpers of the service tests: a log recorder, a scratch data folder and an in-memory
 // player record.
 #include <algorithm>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -47,7 +49,9 @@ struct LogRecorder {
 struct ScratchDir {
   std::string path;
   explicit ScratchDir(const std::string& name) {
-    path = (std::filesystem::temp_directory_path() / ("bayline-services-" + name)).string();
+    // ctest runs tests in parallel processes: the pid keeps their folders apart.
+    path = (std::filesystem::temp_directory_path() /
+            ("bayline-services-" + name + "-" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }

@@ -1,0 +1,53 @@
+#pragma once
+// A parking spot of one colour.
+//
+// The level relies on: color(), collider() (the level switches its contacts with every car
+// off), transform().position() (the spot's centre: lines snap onto it, the clear test measures
+// from it), Init(), Format() (at every run start and restore), OnArrived(car) and
+// SetAutoColor(sprite) (an automatic car's spot). Everything else here is the spot's own look.
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite.h"
+#include "level/game_color.h"
+
+namespace Bayline {
+
+class Car;
+
+class Goal : public Engine::Component {
+ public:
+  // Set in the template.
+  Engine::SpriteRenderer* _mark = nullptr;
+  std::vector<Engine::SpritePtr> _defaultMarks;  // indexed by GameColor
+  GameColor _color = GameColor::Red;
+  Engine::Collider* _collider = nullptr;
+  Engine::Object* _arrivedRoot = nullptr;
+  std::vector<const Engine::Object*> _arrivedEffectPrefabs;  // indexed by GameColor
+  Engine::RendererComponent* _fill = nullptr;
+  Engine::MaterialPtr _fillMaterial;
+
+  void Init();
+  void Format();
+  void Play() { Format(); }
+  void Restore() { Format(); }
+  void SetColorByUser();
+  void SetFillColor(float r, float g, float b, float a);
+  void SetAutoColor(const Engine::SpritePtr& sprite);
+  void OnArrived(Car& car);
+
+  GameColor color() const { return _color; }
+  Engine::Collider* collider() const { return _collider; }
+  /// Cars parked here since the last Format (for tests and tools).
+  int arrivedCount() const { return arrivedCount_; }
+
+ private:
+  Engine::Ref<Engine::Object> _arrivedEffect;
+  Engine::MaterialPtr _fillMaterialCopied;
+  int arrivedCount_ = 0;
+};
+
+}  // namespace Bayline

@@ -1,0 +1,55 @@
+#pragma once
+// Retractable bollards: a pole lies in its slot until a car has driven over it, then rises.
+//
+// The level relies on: Init(level), Play() at every run start, Restore() at every restore,
+// TryPress(group) and TryAppear(group) (called for every pole from Level::OnPoleEnter and
+// Level::OnPoleExit, which count the vehicles per group), group(), and the local position for
+// the camera's bounding box. A vehicle counts a contact with a Pole or a PoleCollider as a
+// pole crash.
+#include <limits>
+
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace Bayline {
+
+class Level;
+
+/// Marks the solid parts of a pole: a car touching one hit the pole.
+class PoleCollider : public Engine::Component {};
+
+class Pole : public Engine::Component {
+ public:
+  static constexpr float kNever = std::numeric_limits<float>::max();
+  static inline const Engine::Vec3 _closePosition{0, -2.1f, 0};
+
+  // Set in the template.
+  int _group = -1;
+  Engine::BoxCollider* _collider = nullptr;  // the slot's trigger
+  Engine::RendererComponent* _slitRenderer = nullptr;
+  Engine::MaterialPtr _normalSlitMaterial;
+  Engine::MaterialPtr _triggeredSlitMaterial;
+  Engine::Rigidbody* _rigidbody = nullptr;
+  Engine::Transform* _tweenDummy = nullptr;
+
+  void Init(Level* level);
+  void Play();
+  void Restore();
+  void Appear();
+  void Press();
+  void TryAppear(int group);
+  void TryPress(int group);
+
+  int group() const { return _group; }
+  bool pressed() const { return pressed_; }
+
+ protected:
+  Level* _level = nullptr;
+  float _resetTime = 0;
+  float _appearTimer = kNever;
+  bool pressed_ = false;
+};
+
+}  // namespace Bayline

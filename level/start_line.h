@@ -1,0 +1,39 @@
+#pragma once
+// The start marker in front of a car: a pulsing point that invites a line, and a touch target.
+//
+// The level relies on: Init(car) (placed 2.5 in front of the car), ShowStartPoint(isStrong),
+// HideStartPoint(), car(), and on a touch on the marker's collider reaching the level with the
+// marker's object as the pressed object (the level then finds the car through car()).
+#include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace Bayline {
+
+class Car;
+
+class StartLine : public Engine::Component {
+ public:
+  static constexpr float _vehicleOffset = 2.5f;
+
+  // Set in the template.
+  Engine::SphereCollider* _collider = nullptr;
+  Engine::SpriteRenderer* _startPointSprite = nullptr;
+
+  void Init(Car& car);
+  void ShowStartPoint(bool isStrong);
+  void HideStartPoint();
+  Component* CloneTo(Engine::Object& target) const override;
+
+  Car* car() const { return _car; }
+  /// The marker is showing, and whether it was shown strong (for tests and tools).
+  bool isShown() const { return shown_; }
+  bool isStrong() const { return strong_; }
+
+ protected:
+  Car* _car = nullptr;
+  bool shown_ = false;
+  bool strong_ = false;
+};
+
+}  // namespace Bayline

@@ -9,6 +9,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/screenshot.h"
+#include "shell/core.h"
 
 namespace Bayline::App {
 
@@ -26,6 +27,7 @@ int Run(const Options& opt) {
   settings.dataPath = Engine::Platform::dataPath;
   settings.seed = opt.seed;
   Engine::App app(settings);
+  Bayline::Core::InitBeforeSceneLoad();
 
   if (opt.headless) {
     // Headless: fixed 1/60 s frames as fast as the CPU allows, nothing drawn unless asked.

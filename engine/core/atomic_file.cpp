@@ -99,7 +99,10 @@ Source Load(const std::string& path, const std::function<bool(const std::string&
             std::string* keptAside) {
   if (auto primary = ReadAll(path)) {
     if (accept(*primary)) {
-      Write(path + ".bak", *primary);
+      // The backup is the last copy known good; rewriting it when it already matches would
+      // cost an fsync on every start.
+      auto bak = ReadAll(path + ".bak");
+      if (!bak || *bak != *primary) Write(path + ".bak", *primary);
       return Source::Primary;
     }
     std::string aside = KeepAside(path);

@@ -1,0 +1,181 @@
+#include "shell/core.h"
+
+#include <cstdio>
+
+#include "data/file_writer.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/time.h"
+#include "engine/platform/platform.h"
+#include "engine/render/camera.h"
+#include "presentation/se.h"
+#include "presentation/sound_manager.h"
+#include "services/ab_test_parameters.h"
+#include "services/analytics_manager.h"
+#include "services/remote_settings.h"
+#include "services/service_prefabs.h"
+#include "services/system_service.h"
+#include "services/user_test_groups.h"
+#include "shell/common.h"
+#include "shell/no_connection_window.h"
+
+namespace Bayline {
+namespace {
+std::string Seconds(float s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", double(s));
+  return buf;
+}
+}  // namespace
+
+Core::Core() { SetDriven(DriveUpdate); }
+
+Core::~Core() {
+  // Writes still queued must land before the process ends.
+  if (fileWriter) fileWriter->Flush();
+  if (instance == this) instance = nullptr;
+}
+
+Core* Core::InitBeforeSceneLoad() {
+  Engine::Log::Info("Core.InitBeforeSceneLoad time=" + Seconds(Engine::Time::realtimeSinceStartup) +
+                    " version=" + Engine::Platform::version);
+  Engine::App* app = Engine::App::current();
+  if (app) app->SetTargetFrameRate(60);
+  RegisterCorePrefabs();
+  Engine::Object* obj = Engine::Resources::Instantiate("Prefabs/Core");
+  Core* core = obj ? obj->GetComponent<Core>() : nullptr;
+  if (!core) {
+    Engine::Log::Error("Core.InitBeforeSceneLoad: the core template is missing");
+    return nullptr;
+  }
+  instance = core;
+  core->Init();
+  // The core lives in the program's first scene file, which is never unloaded.
+  return core;
+}
+
+void Core::Init() {
+  Engine::Log::Info("Core.Init time=" + Seconds(Engine::Time::realtimeSinceStartup));
+  // The services join here in this order; each later service is added at its step.
+  // 1. The file writer first: the hub saves through it.
+  fileWriter = std::make_unique<Quillon::FileWriter>();
+  // 2. The service hub, then the A/B parameters.
+  if (_systemService) {
+    _systemService->fileWriter = fileWriter.get();
+    _systemService->soundManager = _soundManager;
+    _systemService->canvasTransform = _canvas;
+    _systemService->ManualStart(&ABTestParameters::ABTestEntries);
+    ABTestParameters::InitializeParameters(_systemService);
+  }
+  Sound::SetSoundManager(_soundManager);
+  // 3. The thumbnail camera stays off except while a thumbnail is taken.
+  if (_thumbnailCamera) _thumbnailCamera->SetEnabled(false);
+  // 4. Analytics reporter.
+  analytics = std::make_unique<Analytics::AnalyticsManager>(_systemService);
+  // 5. Remote settings (loads its values).
+  remoteSettings = std::make_unique<RemoteSettings>(
+      _systemService, [adapter = std::make_shared<UserTestGroups>([] { return &Common::user(); })]() {
+        return static_cast<RemoteSettingsUser*>(adapter.get());
+      });
+  // 6. The ad placement policy, 7. localisation and 8. notifications join here as they land.
+  // 9. First launch: fix the A/B groups and choose the player's level bundle, once for good.
+  if (!Common::user().testGroupAssigned()) {
+    remoteSettings->FixSettings();
+    Common::user().InitializeLevelBundleName(remoteSettings->levelBundleName());
+  }
+  // 10. Save.
+  Common::SaveUserData();
+}
+
+void Core::Update() {
+  if (!_systemService || !_systemService->AdPlaying()) Common::user().AddPlayTime(Engine::Time::deltaTime);
+  if (auto* w = _noConnectionWindow.get()) w->ManualUpdate();
+}
+
+Quillon::HyperCasual::IVibrator* Core::Vibrator() const {
+  return _systemService ? _systemService->Vibrator() : nullptr;
+}
+
+void Core::SetCameraClearEnabled(bool enabled) {
+  if (_camera) _camera->clearFlags = enabled ? Engine::CameraClearFlags::SolidColor : Engine::CameraClearFlags::Depth;
+}
+
+void Core::MoveCamera(const Engine::Vec3& position, const Engine::Quat& rotation, float orthoSize) {
+  if (!_camera) return;
+  Engine::Transform* rig = _camera->transform().parent();
+  if (!rig) rig = &_camera->transform();
+  _cameraPositionBackup = rig->localPosition();
+  _cameraRotationBackup = rig->localRotation();
+  rig->SetPosition(position);
+  rig->SetRotation(rotation);
+  if (orthoSize > 0) {
+    _camera->orthographic = true;
+    _camera->orthographicSize = orthoSize;
+  } else {
+    _camera->orthographic = false;
+  }
+  _cameraMoved = true;
+}
+
+void Core::RestoreCamera() {
+  if (!_cameraMoved || !_camera) return;
+  Engine::Transform* rig = _camera->transform().parent();
+  if (!rig) rig = &_camera->transform();
+  rig->SetLocalPosition(_cameraPositionBackup);
+  rig->SetLocalRotation(_cameraRotationBackup);
+  _camera->orthographic = false;
+  _cameraMoved = false;
+}
+
+Engine::Vec2 Core::GetCoinCounterScreenPoint() const {
+  if (!_camera || !coinCounterTransform) return {0, 0};
+  Engine::Vec3 p = _camera->WorldToScreenPoint(coinCounterTransform->position());
+  return {p.x, p.y};
+}
+
+bool Core::TryShowNoConnectionWindow() {
+  if (!_noConnectionWindowTried) {
+    _noConnectionWindowTried = true;
+    if (Engine::Resources::HasPrefab("Quillon/Prefabs/NoConnectionWindow")) {
+      Engine::Object* o = Engine::Resources::Instantiate("Quillon/Prefabs/NoConnectionWindow", _canvas);
+      if (auto* w = o ? o->GetComponent<Quillon::NoConnectionWindow>() : nullptr) {
+        w->Init(remoteSettings ? remoteSettings->noConnectionWindowThreshold() : 50);
+        _noConnectionWindow = w;
+      }
+    }
+  }
+  auto* w = _noConnectionWindow.get();
+  return w && w->TryShow();
+}
+
+bool Core::NoConnectionWindowVisible() const {
+  auto* w = _noConnectionWindow.get();
+  return w && w->visible();
+}
+
+void RegisterCorePrefabs() {
+  Quillon::RegisterServicePrefabs();
+  Quillon::RegisterNoConnectionWindowPrefab();
+  Engine::Resources::RegisterPrefab("Prefabs/Core", [](Engine::Transform* parent) {
+    Engine::Object* root = Engine::Object::Create("Core", parent);
+    auto& sound = Engine::Object::Create("SoundManager", &root->transform())->AddComponent<Quillon::SoundManager>();
+    auto& hub = Engine::Object::Create("SystemService", &root->transform())
+                    ->AddComponent<Quillon::HyperCasual::SystemService>();
+    Engine::Object* rig = Engine::Object::Create("CameraRig", &root->transform());
+    Engine::Object* camObj = Engine::Object::Create("MainCamera", &rig->transform());
+    auto& cam = camObj->AddComponent<Engine::Camera>();
+    Engine::Camera::SetMain(&cam);
+    auto& thumb = Engine::Object::Create("ThumbnailCamera", &root->transform())->AddComponent<Engine::Camera>();
+    Engine::Object* canvas = Engine::Object::Create("Canvas", &root->transform());
+    auto& core = root->AddComponent<Core>();
+    core._camera = &cam;
+    core._thumbnailCamera = &thumb;
+    core._canvas = &canvas->transform();
+    core._systemService = &hub;
+    core._soundManager = &sound;
+    return root;
+  });
+}
+
+}  // namespace Bayline

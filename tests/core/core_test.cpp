@@ -1,0 +1,185 @@
+// Boot, the player-record save rule, camera moves and the no-connection window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "data/date_time.h"
+#include "data/user.h"
+#include "engine/core/app.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/platform/platform.h"
+#include "engine/render/camera.h"
+#include "services/service_links.h"
+#include "services/system_service.h"
+#include "shell/common.h"
+#include "shell/core.h"
+#include "shell/no_connection_window.h"
+
+using namespace Bayline;
+namespace fs = std::filesystem;
+
+namespace {
+struct CoreFixture : ::testing::Test {
+  std::string dir;
+  std::unique_ptr<Engine::App> app;
+  void SetUp() override {
+    dir = (fs::temp_directory_path() / ("bl-core-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+              .string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Engine::Platform::headless = true;
+    Engine::Platform::dataPath = dir;
+    Engine::Log::SetEchoEnabled(false);
+  }
+  void TearDown() override {
+    Shutdown();
+    Engine::Platform::OverrideReachability(true);
+    Data::DateTime::SetClock({});
+    fs::remove_all(dir);
+  }
+  Core* Boot() {
+    Common::ResetForTests();
+    Engine::AppSettings s;
+    s.dataPath = dir;
+    app = std::make_unique<Engine::App>(s);
+    Core* core = Core::InitBeforeSceneLoad();
+    return core;
+  }
+  void Shutdown() {
+    if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
+    app.reset();
+    Common::ResetForTests();
+  }
+  std::string UserFile() const { return dir + "/" + Data::User::kFileName; }
+};
+
+// An ad that is on screen for as long as the test says.
+struct PlayingAd final : Quillon::HyperCasual::IAdService {
+  Engine::Routine CoStart(Quillon::HyperCasual::SystemService*, Quillon::FirebaseWrapper*) override {
+    co_return;
+  }
+  void ManualUpdate() override {}
+  bool AdPlaying() const override { return true; }
+  bool LastAdShown() const override { return false; }
+  bool LastRewardedReceived() const override { return false; }
+  bool InterstitialReady() const override { return false; }
+  bool RewardedReady() const override { return false; }
+  bool IsInChina() const override { return false; }
+  bool NeedGdprDialog() const override { return false; }
+  Engine::Routine CoShowInterstitial() override { co_return; }
+  Engine::Routine CoShowRewarded() override { co_return; }
+  void LoadRewarded() override {}
+  void RequestBannerDisable() override {}
+  void ShowMediationDebugger() override {}
+  void SetHasUserConsent(bool) override {}
+  bool HasUserConsent() const override { return true; }
+};
+}  // namespace
+
+TEST_F(CoreFixture, FirstLaunchFixesGroupsAndBundleBeforeTheFirstSaveAndLaterLaunchesKeepThem) {
+  Core* core = Boot();
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(Core::instance, core);
+  core->fileWriter->Flush();
+  auto first = Engine::AtomicFile::ReadAll(UserFile());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_NE(first->find("\"_testGroups\":["), std::string::npos);
+  EXPECT_NE(first->find("\"_levelBundleName\":\"55C\""), std::string::npos);
+  int group = Common::user().GetTestGroupCount();
+  Shutdown();
+
+  // Edit the stored bundle: a later launch must not choose it again.
+  std::string edited = *first;
+  edited.replace(edited.find("\"55C\""), 5, "\"ZZZ\"");
+  ASSERT_TRUE(Engine::AtomicFile::Write(UserFile(), edited));
+  Boot();
+  EXPECT_EQ(Common::user().levelBundleName(), "ZZZ");
+  EXPECT_EQ(Common::user().GetTestGroupCount(), group);
+}
+
+TEST_F(CoreFixture, SaveRuleFollowsTheCalendarDate) {
+  Data::DateTime day = Data::DateTime::FromLocal(2026, 3, 5, 10);
+  Data::DateTime::SetClock([&] { return day; });
+  Boot();
+  Common::user().AddDailyMissionCarPark(4);
+  EXPECT_TRUE(Common::SaveUserData());
+  day = Data::DateTime::FromLocal(2026, 3, 5, 22);
+  EXPECT_FALSE(Common::TrySaveUserDataIfDateChanged());  // same day: nothing saved
+  EXPECT_EQ(Common::user().GetDailyMission().carParkCount, 4);
+  day = Data::DateTime::FromLocal(2026, 4, 5, 9);  // the same day number a month later is a new day
+  EXPECT_TRUE(Common::TrySaveUserDataIfDateChanged());
+  EXPECT_EQ(Common::user().GetDailyMission().carParkCount, 0);
+}
+
+TEST_F(CoreFixture, SaveBeforeCoreExistsDoesNothing) {
+  EXPECT_EQ(Core::instance, nullptr);
+  EXPECT_FALSE(Common::SaveUserData());
+  EXPECT_FALSE(fs::exists(UserFile()));
+}
+
+TEST_F(CoreFixture, PlayTimeStopsWhileAnAdPlays) {
+  Core* core = Boot();
+  double before = Common::user().playTime();
+  app->RunFrames(60);
+  double counted = Common::user().playTime() - before;
+  EXPECT_NEAR(counted, 1.0, 0.05);
+  PlayingAd ad;
+  core->SystemService()->adService = &ad;
+  ASSERT_TRUE(core->SystemService()->AdPlaying());
+  double atAd = Common::user().playTime();
+  app->RunFrames(60);
+  EXPECT_DOUBLE_EQ(Common::user().playTime(), atAd);
+  core->SystemService()->adService = nullptr;
+}
+
+TEST_F(CoreFixture, CameraMovesAndRestores) {
+  Core* core = Boot();
+  Engine::Transform* rig = core->mainCamera()->transform().parent();
+  rig->SetLocalPosition({0, 20, -10});
+  core->RestoreCamera();  // without a move: nothing changes
+  EXPECT_EQ(rig->localPosition(), Engine::Vec3(0, 20, -10));
+  core->MoveCamera({1, 2, 3}, Engine::Math::Euler(90, 0, 0), 0);
+  EXPECT_TRUE(core->cameraMoved());
+  EXPECT_FALSE(core->mainCamera()->orthographic);
+  core->MoveCamera({1, 2, 3}, Engine::Math::Euler(90, 0, 0), 7);
+  EXPECT_TRUE(core->mainCamera()->orthographic);
+  core->RestoreCamera();
+  EXPECT_FALSE(core->cameraMoved());
+  EXPECT_FALSE(core->mainCamera()->orthographic);
+  // Two moves back to back: the second backup holds the first move's pose, as the rig had it.
+  EXPECT_LT(glm::length(rig->localPosition() - Engine::Vec3(1, 2, 3)), 1e-4f);
+}
+
+TEST_F(CoreFixture, NoConnectionWindowShowsOnlyPastTheThreshold) {
+  Core* core = Boot();
+  Engine::Platform::OverrideReachability(false);
+  EXPECT_FALSE(core->TryShowNoConnectionWindow());  // counters start at zero
+  EXPECT_FALSE(core->NoConnectionWindowVisible());
+  // 10 connected frames, then 9 offline: 900 <= 50 * 19.
+  Engine::Platform::OverrideReachability(true);
+  app->RunFrames(10);
+  Engine::Platform::OverrideReachability(false);
+  app->RunFrames(9);
+  EXPECT_FALSE(core->TryShowNoConnectionWindow());
+  app->RunFrames(2);  // 11 of 21 offline
+  EXPECT_TRUE(core->TryShowNoConnectionWindow());
+  EXPECT_TRUE(core->NoConnectionWindowVisible());
+  // Back online: it fades out within a fraction of a second.
+  Engine::Platform::OverrideReachability(true);
+  app->RunFrames(30);
+  EXPECT_FALSE(core->NoConnectionWindowVisible());
+  EXPECT_FALSE(core->TryShowNoConnectionWindow());
+}
+
+TEST(NoConnectionWindow, MessageFollowsTheSystemLanguage) {
+  using L = Engine::SystemLanguage;
+  EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::Japanese)), "データを読み込めません\n接続を確認してください");
+  EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::Chinese)), "读取数据失败\n请检查您的网络连接状态");
+  EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::ChineseSimplified)), "读取数据失败\n请检查您的网络连接状态");
+  EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::ChineseTraditional)), "Can't load data\nCheck your connection");
+  EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::English)), "Can't load data\nCheck your connection");
+}

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "engine/core/atomic_file.h"
 #include "engine/core/prefs.h"
@@ -122,4 +123,34 @@ TEST(Resources, MissingAndHostilePathsGiveEmptyResults) {
   EXPECT_EQ(Resources::Instantiate("Prefabs/Nothing"), nullptr);
   EXPECT_EQ(Resources::List("Data"), (std::vector<std::string>{"Data/Broken", "Data/Thing"}));
   Resources::SetRoot(old);
+}
+
+// Random and mutated bytes never crash or hang the preferences loader, and a damaged file never
+// survives in place to be overwritten.
+TEST(Prefs, FuzzedFilesLoadAsEmptyOrPartialPreferences) {
+  TempDir d;
+  std::string f = d / "prefs.json";
+  const std::string valid = R"({"bay-line-vibration-off": 1, "Quillon.HyperCasual.SystemService.SaveData": "{\"a\":1}"})";
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = valid;
+    if (round % 3 == 0) {
+      bytes.resize(rng() % 64);
+      for (auto& c : bytes) c = char(rng());
+    } else {
+      int flips = 1 + int(rng() % 4);
+      for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] = char(rng());
+      if (round % 3 == 2) bytes.resize(rng() % bytes.size());
+    }
+    Put(f, bytes);
+    Prefs p(f);
+    (void)p.GetInt("bay-line-vibration-off", 0);
+    (void)p.GetString("Quillon.HyperCasual.SystemService.SaveData");
+    p.SetInt("x", round);
+    EXPECT_TRUE(p.Save());
+    Prefs again(f);
+    EXPECT_EQ(again.GetInt("x"), round);
+    for (auto& e : fs::directory_iterator(d.path))
+      if (e.path().filename().string().rfind("prefs.json.bad-", 0) == 0) fs::remove(e.path());
+  }
 }

@@ -180,6 +180,7 @@ class Level : public Engine::Component {
   Engine::SpritePtr _autoGoalSprite;
   float _afterCrashRestoreTimer = 0;
   bool _onceGoaled = false;
+  bool _cleared = false;
 };
 
 }  // namespace Bayline

@@ -29,8 +29,6 @@ class Vehicle : public Engine::Component {
   using CrashEvent = LevelEvent<const Engine::Collision&>;
 
   static constexpr float defaultSpeed = 15.0f;
-  /// Route index and vehicle speed step with the physics, at the engine's fixed step.
-  static constexpr float kFixedDeltaTime = 0.02f;
   static constexpr float kRestoreDuration = 0.25f;
   static constexpr float kAtStartDistance = 0.01f;
 

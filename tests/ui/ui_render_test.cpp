@@ -1,0 +1,149 @@
+// What the UI draws, read back from an offscreen render: text in the three languages, fills,
+// masks and canvas-group alpha.
+#include <set>
+
+#include "engine/core/log.h"
+#include "ui_test_util.h"
+
+namespace UiTest {
+namespace {
+
+using UI::FillMethod;
+
+using UI::Text;
+
+class UiRender : public UiScene {};
+
+struct TextCase {
+  const char* font;
+  const char* text;
+};
+
+TEST_F(UiRender, TextInEveryLanguageDrawsRealGlyphs) {
+  const TextCase cases[] = {
+      {"mplus-1c-heavy", "Can't load data"},
+      {"mplus-1c-heavy", "データを読み込めません"},
+      {"MYingHeiPRC-W7", "读取数据失败"},
+      {"mplus-1c-heavy", "读取数据失败"},  // M+ has no simplified hanzi: its fallback draws them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + ": " + c.text);
+    Object* o = Child("Label");
+    auto& rt = GetRectTransform(*o);
+    rt.SetSizeDelta({1000, 240});
+    auto& label = o->AddComponent<Text>();
+    label.SetFont(c.font);
+    ASSERT_NE(label.font(), nullptr);
+    EXPECT_FALSE(label.font()->isFallback()) << label.font()->filePath();
+    label.SetText(c.text);
+    label.fontSize = 90;
+    label.color = {1, 1, 1, 1};
+    label.alignment = UI::TextAnchor::MiddleCenter;
+    for (char32_t cp : UI::DecodeUtf8(c.text))
+      EXPECT_TRUE(cp == ' ' || label.font()->HasCharacter(cp)) << "no glyph for U+" << std::hex << uint32_t(cp);
+
+    Image img = Render();
+    if (img.empty()) GTEST_SKIP() << "no GL context";
+    // The label's rectangle is 250 x 60 pixels at the centre; glyphs cover part of it and
+    // nothing is drawn outside it.
+    int inside = CountLit(img, 10, 210, 260, 270);
+    EXPECT_GT(inside, 400);
+    EXPECT_LT(inside, 250 * 60 * 3 / 4);
+    EXPECT_EQ(CountLit(img) - inside, 0);
+    DestroyImmediate(o);
+  }
+}
+
+TEST_F(UiRender, FilledImagesCoverTheirShareOfTheRectangle) {
+  struct Case {
+    FillMethod method;
+    int origin;
+    float amount;
+  };
+  const Case cases[] = {
+      {FillMethod::Horizontal, 0, 0.5f}, {FillMethod::Horizontal, 1, 0.25f}, {FillMethod::Vertical, 0, 0.5f},
+      {FillMethod::Radial360, 0, 0.5f},  {FillMethod::Radial360, 2, 0.125f}, {FillMethod::Radial360, 0, 0.8f},
+  };
+  Object* o = Child("Fill");
+  GetRectTransform(*o).SetSizeDelta({800, 800});  // 200 x 200 pixels at the centre
+  auto& image = o->AddComponent<UI::Image>();
+  image.type = UI::ImageType::Filled;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.method) << " origin " << c.origin << " amount " << c.amount);
+    image.fillMethod = c.method;
+    image.fillOrigin = c.origin;
+    image.SetFillAmount(c.amount);
+    Image img = Render();
+    if (img.empty()) GTEST_SKIP() << "no GL context";
+    int lit = CountLit(img);
+    EXPECT_NEAR(lit, 200 * 200 * c.amount, 200 * 200 * 0.02f);
+    EXPECT_EQ(lit, CountLit(img, 35, 140, 235, 340)) << "drawn outside the rectangle";
+  }
+  // Horizontal from the left: the left half is lit, the right half dark.
+  image.fillMethod = FillMethod::Horizontal;
+  image.fillOrigin = 0;
+  image.SetFillAmount(0.5f);
+  Image img = Render();
+  EXPECT_GT(CountLit(img, 36, 141, 134, 339), 98 * 197);
+  EXPECT_EQ(CountLit(img, 136, 140, 235, 340), 0);
+}
+
+TEST_F(UiRender, MaskClipsChildrenAndGroupAlphaFades) {
+  Object* maskObj = Child("Viewport");
+  GetRectTransform(*maskObj).SetSizeDelta({400, 400});  // 100 x 100 pixels at the centre
+  maskObj->AddComponent<UI::RectMask>();
+  Object* item = Child("Item", maskObj);
+  GetRectTransform(*item).SetSizeDelta({1000, 200});  // wider than the mask
+  item->AddComponent<UI::Image>().color = {1, 1, 1, 1};
+  Image img = Render();
+  if (img.empty()) GTEST_SKIP() << "no GL context";
+  EXPECT_NEAR(CountLit(img), 100 * 50, 100);
+  EXPECT_EQ(CountLit(img, 0, 0, 84, kHeight), 0);
+
+  auto& group = maskObj->AddComponent<CanvasGroup>();
+  group.alpha = 0.5f;
+  img = Render();
+  Color mid = img.GetPixel(kWidth / 2, kHeight / 2);
+  EXPECT_NEAR(mid.r, 0.5f, 0.03f);
+  group.alpha = 0;
+  EXPECT_EQ(CountLit(Render(), 0, 0, -1, -1, 0.01f), 0);
+}
+
+TEST_F(UiRender, GlyphAtlasGrowsAndKeepsEarlierGlyphs) {
+  auto font = Font::Load("MYingHeiPRC-W7");
+  ASSERT_NE(font, nullptr);
+  const Glyph first = font->GetGlyph(U'读', 120);
+  ASSERT_GT(first.w, 0);
+  const Texture& atlas = font->atlas();
+  std::vector<uint8_t> before;
+  for (int y = first.y; y < first.y + first.h; ++y)
+    for (int x = first.x; x < first.x + first.w; ++x) before.push_back(atlas.pixels()[size_t(y * atlas.width() + x)]);
+  int startArea = atlas.width() * atlas.height();
+  uint64_t version = font->atlasVersion();
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 200; ++cp) font->GetGlyph(cp, 120);
+  EXPECT_GT(atlas.width() * atlas.height(), startArea);
+  EXPECT_EQ(font->atlasVersion(), version) << "the atlas started again instead of growing";
+  const Glyph& again = font->GetGlyph(U'读', 120);
+  EXPECT_EQ(again.x, first.x);
+  EXPECT_EQ(again.y, first.y);
+  size_t k = 0;
+  for (int y = first.y; y < first.y + first.h; ++y)
+    for (int x = first.x; x < first.x + first.w; ++x)
+      ASSERT_EQ(atlas.pixels()[size_t(y * atlas.width() + x)], before[k++]);
+}
+
+TEST(UiFont, UnknownFontLogsAndFallsBack) {
+  std::vector<std::string> lines;
+  int id = Log::AddListener([&](LogLevel, const std::string& m, const std::string&) { lines.push_back(m); });
+  auto f = Font::Load("Fonts/no-such-font");
+  Log::RemoveListener(id);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isFallback());
+  EXPECT_TRUE(f->HasCharacter(U'A'));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("no-such-font"), std::string::npos);
+  EXPECT_EQ(Font::Load("no-such-font"), f) << "fonts are cached by name";
+}
+
+}  // namespace
+}  // namespace UiTest

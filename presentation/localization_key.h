@@ -1,0 +1,51 @@
+#pragma once
+// The keys of the screen texts; each names a line of the text tables in Localization/.
+
+namespace Bayline::Localization {
+
+struct LocalizationKey {
+  static constexpr const char* coinRefuse = "coin_refuse";
+  static constexpr const char* coinAccept = "coin_accept";
+  static constexpr const char* pointRewardRefuse = "point_reward_refuse";
+  static constexpr const char* pointRewardHeader = "point_reward_header";
+  static constexpr const char* pointRewardAccept = "point_reward_accept";
+  static constexpr const char* pointRewardFooter = "point_reward_footer";
+  static constexpr const char* skinSurpriseReward = "skin_surprise_reward";
+  static constexpr const char* skinUnlock = "skin_unlock";
+  static constexpr const char* skinHeader = "skin_header";
+  static constexpr const char* skinKeyReward = "skin_key_reward";
+  static constexpr const char* skinUnlocking = "skin_unlocking";
+  static constexpr const char* gameUndo = "game_undo";
+  static constexpr const char* gameSkip = "game_skip";
+  static constexpr const char* gameHint = "game_hint";
+  static constexpr const char* gameGuidance = "game_guidance";
+  static constexpr const char* reviewRefuse = "review_refuse";
+  static constexpr const char* reviewQuestion = "review_question";
+  static constexpr const char* reviewRequest = "review_request";
+  static constexpr const char* reviewSubmit = "review_submit";
+  static constexpr const char* reviewProceed = "review_proceed";
+  static constexpr const char* surpriseRewardHeader = "surprise_reward_header";
+  static constexpr const char* surpriseRewardProceed = "surprise_reward_proceed";
+  static constexpr const char* surpriseRewardRefuse = "surprise_reward_refuse";
+  static constexpr const char* surpriseRewardAccept = "surprise_reward_accept";
+  static constexpr const char* kerRewardHeader = "ker_reward_header";
+  static constexpr const char* kerRewardRefuse = "ker_reward_refuse";
+  static constexpr const char* kerRewardAccept = "ker_reward_accept";
+  static constexpr const char* kerRewardTopPrize = "ker_reward_top_prize";
+  static constexpr const char* titleSkin = "title_skin";
+  static constexpr const char* tapToNext = "tap_to_next";
+  static constexpr const char* bossAccept = "boss_accept";
+
+  /// Every key above, in this order (tools and the table checks walk them).
+  static constexpr const char* all[] = {
+      coinRefuse,         coinAccept,        pointRewardRefuse,     pointRewardHeader,    pointRewardAccept,
+      pointRewardFooter,  skinSurpriseReward, skinUnlock,           skinHeader,           skinKeyReward,
+      skinUnlocking,      gameUndo,          gameSkip,              gameHint,             gameGuidance,
+      reviewRefuse,       reviewQuestion,    reviewRequest,         reviewSubmit,         reviewProceed,
+      surpriseRewardHeader, surpriseRewardProceed, surpriseRewardRefuse, surpriseRewardAccept, kerRewardHeader,
+      kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
+      bossAccept,
+  };
+};
+
+}  // namespace Bayline::Localization

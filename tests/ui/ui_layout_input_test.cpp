@@ -247,3 +247,48 @@ TEST_F(UiLayout, ScrollListFollowsTheFingerGlidesAndStaysInside) {
 
 }  // namespace
 }  // namespace UiTest
+
+namespace UiTest {
+namespace {
+
+TEST_F(UiLayout, GroupsCascadeAndTweensAnimateElements) {
+  Object* outer = Child("Outer");
+  outer->AddComponent<CanvasGroup>().alpha = 0.5f;
+  Object* inner = Child("Inner", outer);
+  auto& innerGroup = inner->AddComponent<CanvasGroup>();
+  innerGroup.alpha = 0.5f;
+  Object* leaf = Child("Leaf", inner);
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(*leaf), 0.25f);
+  innerGroup.ignoreParentGroups = true;
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(*leaf), 0.5f);
+
+  auto& image = leaf->AddComponent<UI::Image>();
+  image.type = UI::ImageType::Filled;
+  image.SetFillAmount(0);
+  auto& rt = GetRectTransform(*leaf);
+  Tween::Fade(innerGroup, 0, 0.5f).SetEase(Ease::Linear);
+  Tween::FillAmount(image, 1, 0.5f).SetEase(Ease::Linear);
+  Tween::AnchorPos(rt, {100, -50}, 0.5f).SetEase(Ease::Linear);
+  Tween::SizeDelta(rt, {10, 20}, 0.5f).SetEase(Ease::Linear);
+  Tween::ColorTo(image, {1, 0, 0, 1}, 0.5f).SetEase(Ease::Linear);
+  app_->RunFrames(15);  // a quarter second
+  EXPECT_NEAR(innerGroup.alpha, 0.25f, 0.02f);
+  EXPECT_NEAR(image.fillAmount(), 0.5f, 0.04f);
+  EXPECT_NEAR(rt.anchoredPosition().x, 50, 4);
+  app_->RunFrames(30);
+  EXPECT_FLOAT_EQ(innerGroup.alpha, 0);
+  EXPECT_FLOAT_EQ(image.fillAmount(), 1);
+  EXPECT_EQ(rt.anchoredPosition(), Vec2(100, -50));
+  EXPECT_EQ(rt.sizeDelta(), Vec2(10, 20));
+  EXPECT_EQ(image.color, Color(1, 0, 0, 1));
+
+  // A tween of a destroyed element dies with it.
+  Tween::Fade(image, 0, 1);
+  EXPECT_TRUE(Tween::IsTweening(&image));
+  Destroy(leaf);
+  app_->RunFrames(2);
+  EXPECT_EQ(app_->tweens().activeCount(), 0);
+}
+
+}  // namespace
+}  // namespace UiTest

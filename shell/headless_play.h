@@ -1,0 +1,92 @@
+#pragma once
+// Playing without hands: the autoplayer draws each level's hint lines as touch drags, the
+// script player replays timed pointer events from a file (docs/script-format.md). Both only
+// inject pointer events, exactly as fingers would, so what they exercise is the real game.
+//
+// Call BeforeFrame() once before every App::Frame(); events injected there are delivered at
+// the start of that frame.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace Bayline {
+
+class LevelHost;
+class Level;
+
+/// Draws the hint lines of the level on screen, one finger per line, all at once, and waits
+/// for the level to be cleared.
+class Autoplayer {
+ public:
+  /// World units a finger moves per frame (a brisk but human drag).
+  static constexpr float kStepPerFrame = 0.35f;
+  /// Frames a fresh level is left alone before the fingers go down.
+  static constexpr int kSettleFrames = 3;
+  /// Simulated seconds a level may take after its lines are drawn before it counts as failed.
+  static constexpr float kClearTimeout = 30.0f;
+
+  /// `levels`: how many clears to play; 0 or less plays until stopped.
+  Autoplayer(LevelHost& host, int levels);
+
+  void BeforeFrame();
+  bool done() const { return done_; }
+  bool failed() const { return !failure_.empty(); }
+  /// Which level failed and why.
+  const std::string& failure() const { return failure_; }
+  int cleared() const { return cleared_; }
+
+  struct Stroke {
+    int pointerId = 0;
+    std::vector<Engine::Vec3> points;  // world points, kStepPerFrame apart
+  };
+  /// The drags that clear `level`: for each hint line of a car that is not automatic, from
+  /// the car's position along the line. Empty when the level has no such hint line.
+  static std::vector<Stroke> PlanStrokes(const Level& level);
+
+ private:
+  LevelHost& host_;
+  int target_;
+  int cleared_ = 0;
+  int seenClears_ = 0;
+  int preparedIndex_ = -1;
+  const void* preparedLevel_ = nullptr;
+  int settle_ = 0;
+  int step_ = -1;  // -1: not drawing yet
+  float waited_ = 0;
+  std::vector<Stroke> strokes_;
+  bool done_ = false;
+  std::string failure_;
+};
+
+/// Replays pointer events from JSON lines: {"frame": N, "type": "down"|"move"|"up", "id": I,
+/// "x": X, "y": Y} in screen pixels, or with "world": [x, y, z] instead of x and y;
+/// {"frame": N, "type": "undo"} presses the undo button.
+class ScriptPlayer {
+ public:
+  struct Entry {
+    int frame = 0;
+    enum class Type { Down, Move, Up, Undo } type = Type::Down;
+    int id = 0;
+    bool world = false;
+    Engine::Vec3 position{0};
+  };
+  /// Reads the script; bad lines are logged with their line number and skipped. False when the
+  /// file cannot be read at all.
+  bool Load(const std::string& path);
+  /// Parses one line; false (and `error`) when it is not an event.
+  static bool ParseLine(const std::string& line, Entry& out, std::string& error);
+
+  /// Injects the events of frame `frame` (counted from 0 at the first BeforeFrame).
+  void BeforeFrame(LevelHost* host);
+  bool finished() const { return next_ >= entries_.size(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+  int frame_ = 0;
+};
+
+}  // namespace Bayline

@@ -1,0 +1,328 @@
+#include "shell/level_host.h"
+
+#include <cmath>
+
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "level/car.h"
+#include "level/game_events.h"
+#include "level/layers.h"
+#include "level/level.h"
+#include "level/level_loader.h"
+#include "level/level_parts.h"
+#include "level/path_renderer.h"
+#include "level/vehicle.h"
+#include "shell/camera_controller.h"
+#include "shell/level_manager.h"
+
+namespace Bayline {
+
+namespace {
+
+enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
+
+// The camera looks down the level at 60 degrees from the horizontal, toward +z.
+const Engine::Vec3 kCameraForward = Engine::Vec3(0, -std::sin(glm::radians(60.0f)), std::cos(glm::radians(60.0f)));
+
+class HostUndoButton final : public IUndoButton {
+ public:
+  void ToDefault() override { attention = false; }
+  void PlayAttension() override { attention = true; }
+  bool attention = false;
+};
+
+}  // namespace
+
+/// The host's hands in the frame loop: drives the level every frame and physics step, and
+/// takes every pointer event no UI element took (it is the event system's play area).
+class LevelHostDriver final : public Engine::Component,
+                              public Engine::IPointerDownHandler,
+                              public Engine::IPointerUpHandler,
+                              public Engine::IBeginDragHandler,
+                              public Engine::IDragHandler,
+                              public Engine::IEndDragHandler {
+ public:
+  LevelHost* host = nullptr;
+  void Awake() override { SetDriven(DriveUpdate | DriveFixedUpdate); }
+  void Update() override {
+    if (host) host->ManualUpdate(Engine::Time::deltaTime);
+  }
+  void FixedUpdate() override {
+    if (host) host->ManualFixedUpdate();
+  }
+  void OnPointerDown(Engine::PointerEventData& e) override { host->Forward(kDown, &e); }
+  void OnPointerUp(Engine::PointerEventData& e) override { host->Forward(kUp, &e); }
+  void OnBeginDrag(Engine::PointerEventData& e) override { host->Forward(kBeginDrag, &e); }
+  void OnDrag(Engine::PointerEventData& e) override { host->Forward(kDrag, &e); }
+  void OnEndDrag(Engine::PointerEventData& e) override { host->Forward(kEndDrag, &e); }
+};
+
+/// What the host saw of the level at the end of the last frame.
+struct LevelHost::Watch {
+  struct CarSeen {
+    bool crashed = false;
+    bool arrived = false;
+    bool dragging = false;
+  };
+  std::vector<CarSeen> cars;
+  bool played = false;
+  int coins = 0;
+  int keys = 0;
+};
+
+LevelHost::LevelHost(Engine::Camera* camera) : undoButton_(std::make_unique<HostUndoButton>()) {
+  root_ = Engine::Object::Create("LevelHost");
+  auto& driver = root_->AddComponent<LevelHostDriver>();
+  driver.host = this;
+  levelRoot_ = Engine::Object::Create("LevelRoot", &root_->transform());
+
+  // Templates the level copies: a ribbon for every car's line, a coin for replaced keys.
+  auto* templates = Engine::Object::Create("Templates", &root_->transform());
+  templates->SetActive(false);
+  routeLinePrefab_ = Engine::Object::Create("RouteLine", &templates->transform());
+  routeLinePrefab_->SetFactory([](Engine::Transform* parent) {
+    Engine::Object* o = Engine::Object::Create("RouteLine", parent);
+    o->AddComponent<Engine::MeshFilter>();
+    auto& r = o->AddComponent<Engine::MeshRenderer>();
+    auto m = Engine::Material::Create(Engine::Shader::Unlit, "RouteLine", {1, 1, 1, 0.85f});
+    m->blend = Engine::BlendMode::Alpha;
+    m->cull = Engine::CullMode::Off;
+    r.SetSharedMaterial(m);
+    r.castShadows = false;
+    o->AddComponent<PathRenderer>();
+    return o;
+  });
+  coinPrefab_ = Engine::Object::Create("Coin", &templates->transform());
+  coinPrefab_->SetFactory([](Engine::Transform* parent) {
+    LevelTemplate::Item coin;
+    coin.type = LevelTemplate::ItemType::Coin;
+    return LevelParts::BuildItem(coin, parent);
+  });
+
+  camera_ = camera;
+  if (!camera_) {
+    rig_ = Engine::Object::Create("HostCamera", &root_->transform());
+    camera_ = &rig_->AddComponent<Engine::Camera>();
+    camera_->fieldOfView = 40;
+    camera_->backgroundColor = {0.55f, 0.7f, 0.55f, 1};
+  }
+  cameraController_ = std::make_unique<Quillon::CameraController>(*camera_, camera_->transform(), false);
+  if (auto* app = Engine::App::current()) {
+    app->events().SetFallbackHandler(root_);
+    app->events().SetEventCamera(camera_);
+    app->events().eventMask = Layers::Bit(Layers::CarTouch) | Layers::Bit(Layers::StartLine);
+    Layers::SetupCollisionMatrix(app->physics());
+  }
+  watch_ = std::make_unique<Watch>();
+}
+
+LevelHost::~LevelHost() {
+  if (auto* app = Engine::App::current())
+    if (app->events().fallbackHandler() == root_) app->events().SetFallbackHandler(nullptr);
+  if (auto* driver = root_->GetComponent<LevelHostDriver>()) driver->host = nullptr;
+  Engine::DestroyImmediate(root_);
+}
+
+void LevelHost::UseBundle(const std::string& bundleName) {
+  single_.reset();
+  manager_ = std::make_unique<LevelManager>(bundleName, "55C");
+}
+
+void LevelHost::UseTemplate(const LevelTemplate& levelTemplate, const std::string& name) {
+  manager_.reset();
+  single_ = levelTemplate;
+  name_ = name;
+}
+
+Level* LevelHost::level() const { return current_ ? current_->GetComponent<Level>() : nullptr; }
+
+uint32_t LevelHost::drawableLayerMask() const { return Layers::kDrawableLayerMask; }
+
+Level* LevelHost::Prepare(int index) {
+  if (current_) {
+    // Off at once, so its bodies leave the world before the next physics step; gone at the
+    // end of the frame.
+    current_->SetActive(false);
+    Engine::Destroy(current_);
+    current_ = nullptr;
+  }
+  state_ = State::None;
+  advanceTimer_ = -1;
+  index_ = index;
+  Level* level = nullptr;
+  if (manager_) {
+    level = manager_->InstantiateLevel(&levelRoot_->transform(), index);
+    name_ = level->gameObject().name();
+  } else if (single_) {
+    level = LevelLoader::Build(*single_, name_, &levelRoot_->transform())->GetComponent<Level>();
+  }
+  if (!level) return nullptr;
+  current_ = &level->gameObject();
+  GameEvents::Emit("level_prepare", {{"index", index}, {"level", name_}});
+  bool replace = replaceKeys ? replaceKeys(index, name_) : false;
+  level->Init(this, nullptr, routeLinePrefab_, nullptr, nullptr, coinPrefab_, replace);
+  FrameTo(*level);
+  watch_ = std::make_unique<Watch>();
+  watch_->cars.resize(level->cars().size());
+  state_ = State::Game;
+  level->StartGame();
+  GameEvents::Emit("level_start", {{"index", index}, {"level", name_}, {"cars", int(level->cars().size())},
+                                   {"challenge", level->isChallenge}, {"bonus", level->type() == Level::Type::Bonus}});
+  return level;
+}
+
+void LevelHost::FrameTo(Level& level) {
+  auto points = level.GetBoundingPoints();
+  cameraController_->FitByMove(kCameraForward, 0.06f, 0.06f, 0.03f, 0.03f, points);
+  cameraController_->Converge();
+}
+
+bool LevelHost::Undo() {
+  Level* l = level();
+  if (!l || state_ != State::Game) return false;
+  bool result = l->Undo();
+  GameEvents::Emit("undo", {{"level", name_}, {"result", result}, {"undoCount", l->undoCount}});
+  return result;
+}
+
+void LevelHost::OnFirstGoal() { GameEvents::Emit("first_goal", {{"level", name_}}); }
+
+void LevelHost::OnFirstFailure() { GameEvents::Emit("level_fail_once", {{"index", index_}, {"level", name_}}); }
+
+void LevelHost::OnContactCars(const Engine::Collision&, bool) {
+  // The crash itself is logged per car by PollEvents, with the car's colour.
+}
+
+void LevelHost::GameOver(bool isSkip, int coins, int keys, const LevelEvaluation& evaluation) {
+  Level* l = level();
+  Result r;
+  r.index = index_;
+  r.name = name_;
+  r.coins = coins;
+  r.keys = keys;
+  r.evaluation = evaluation;
+  r.time = l ? l->time : 0;
+  r.undoCount = l ? l->undoCount : 0;
+  if (!isSkip) {
+    // The arrival and pick-ups of the winning step come first in the log; the level has
+    // already zeroed its counters, so the pick-ups come from the totals handed over here.
+    PollEvents();
+    if (watch_) {
+      for (; watch_->coins < coins; ++watch_->coins)
+        GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Coin"}, {"coins", watch_->coins + 1}});
+      for (; watch_->keys < keys; ++watch_->keys)
+        GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Key"}, {"keys", watch_->keys + 1}});
+    }
+  }
+  state_ = State::GameOver;
+  if (!isSkip) {
+    ++clearedCount_;
+    GameEvents::Emit("level_clear", {{"index", index_},
+                                     {"level", name_},
+                                     {"coins", coins},
+                                     {"keys", keys},
+                                     {"runLength", evaluation.runLength},
+                                     {"hintLength", evaluation.hintLength},
+                                     {"itemCompleted", evaluation.itemCompleted},
+                                     {"time", r.time},
+                                     {"undoCount", r.undoCount}});
+  }
+  lastResult_ = r;
+  if (onCleared) onCleared(r);
+  if (advanceDelay >= 0) advanceTimer_ = advanceDelay;
+}
+
+void LevelHost::ManualUpdate(float deltaTime) {
+  Level* l = level();
+  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualUpdate(deltaTime);
+  PollEvents();
+  if (advanceTimer_ >= 0) {
+    advanceTimer_ -= deltaTime;
+    if (advanceTimer_ < 0) Prepare(index_ + 1);
+  }
+}
+
+void LevelHost::ManualFixedUpdate() {
+  Level* l = level();
+  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualFixedUpdate();
+}
+
+void LevelHost::Forward(int kind, void* data) {
+  Level* l = level();
+  if (!l || state_ != State::Game) return;
+  auto& e = *static_cast<Engine::PointerEventData*>(data);
+  switch (kind) {
+    case kDown: l->OnPointerDown(e); break;
+    case kUp: l->OnPointerUp(e); break;
+    case kBeginDrag: l->OnBeginDrag(e); break;
+    case kDrag: l->OnDrag(e); break;
+    case kEndDrag: {
+      // A line is finished when its car stops dragging at this end of drag.
+      std::vector<bool> before;
+      for (Car* c : l->cars()) {
+        const auto* s = l->GetCarState(c);
+        before.push_back(s && s->dragging);
+      }
+      l->OnEndDrag(e);
+      for (size_t i = 0; i < l->cars().size() && i < before.size(); ++i) {
+        Car* c = l->cars()[i];
+        const auto* s = l->GetCarState(c);
+        if (before[i] && s && !s->dragging)
+          GameEvents::Emit("line_finished", {{"level", name_},
+                                             {"car", int(i)},
+                                             {"color", GameColorName(c->bodyColor())},
+                                             {"points", int(s->points.size())},
+                                             {"arrived", s->arrived}});
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void LevelHost::PollEvents() {
+  Level* l = level();
+  if (!l || !watch_) return;
+  if (l->isPlayed() && !watch_->played) GameEvents::Emit("run_start", {{"level", name_}});
+  if (!l->isPlayed()) {
+    watch_->coins = 0;
+    watch_->keys = 0;
+  }
+  watch_->played = l->isPlayed();
+  const auto& cars = l->cars();
+  if (watch_->cars.size() < cars.size()) watch_->cars.resize(cars.size());
+  for (size_t i = 0; i < cars.size(); ++i) {
+    Car* c = cars[i];
+    Vehicle* v = c->vehicle();
+    if (!v) continue;
+    auto& seen = watch_->cars[i];
+    bool crashed = v->crashed();
+    bool arrived = v->IsRunComplete() && c->isArrivedRoute && !crashed;
+    if (crashed && !seen.crashed)
+      GameEvents::Emit("car_crash", {{"level", name_},
+                                     {"car", int(i)},
+                                     {"color", GameColorName(c->bodyColor())},
+                                     {"auto", v->isAuto()},
+                                     {"enemy", c->isEnemy()}});
+    if (arrived && !seen.arrived)
+      GameEvents::Emit("car_arrived", {{"level", name_}, {"car", int(i)}, {"color", GameColorName(c->bodyColor())},
+                                       {"auto", v->isAuto()}});
+    seen.crashed = crashed;
+    seen.arrived = arrived;
+  }
+  // Pick-ups count from 0 at every run start; the level zeroes them again when it is cleared.
+  if (state_ == State::Game) {
+    for (; watch_->coins < l->acquiredCoins; ++watch_->coins)
+      GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Coin"}, {"coins", watch_->coins + 1}});
+    for (; watch_->keys < l->acquiredKeys; ++watch_->keys)
+      GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Key"}, {"keys", watch_->keys + 1}});
+  }
+}
+
+}  // namespace Bayline

@@ -1,0 +1,96 @@
+// Headless play: the autoplayer clears levels by drawing their hint lines, and the event log
+// of two identical runs is identical.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/app.h"
+#include "engine/core/resources.h"
+#include "level/game_events.h"
+#include "level/level.h"
+#include "shell/headless_play.h"
+#include "shell/level_host.h"
+
+using namespace Bayline;
+
+namespace {
+
+struct Run {
+  std::vector<std::string> log;
+  int clears = 0;
+  bool failed = false;
+  std::string failure;
+};
+
+Run Autoplay(const std::string& bundle, int levels, int maxFrames = 20000) {
+  Run r;
+  GameEvents::SetSink([&](const std::string& line) { r.log.push_back(line); });
+  {
+    Engine::AppSettings s;
+    s.seed = 7;
+    Engine::App app(s);
+    LevelHost host;
+    host.UseBundle(bundle);
+    host.Prepare(0);
+    Autoplayer autoplay(host, levels);
+    for (int f = 0; f < maxFrames && !autoplay.done(); ++f) {
+      autoplay.BeforeFrame();
+      app.Frame();
+    }
+    r.clears = autoplay.cleared();
+    r.failed = autoplay.failed() || !autoplay.done();
+    r.failure = autoplay.failure();
+  }
+  GameEvents::SetSink({});
+  return r;
+}
+
+int Count(const std::vector<std::string>& log, const std::string& event) {
+  int n = 0;
+  for (auto& l : log) n += l.find("\"event\":\"" + event + "\"") != std::string::npos;
+  return n;
+}
+
+struct Headless : ::testing::Test {
+  std::string previousRoot = Engine::Resources::root();
+  void SetUp() override { Engine::Resources::SetRoot(std::string(BAYLINE_FIXTURES_DIR) + "/levels"); }
+  void TearDown() override { Engine::Resources::SetRoot(previousRoot); }
+};
+
+TEST_F(Headless, AutoplayClearsThreeLevelsAndTheLogRepeatsByteForByte) {
+  auto first = Autoplay("55C", 3);
+  ASSERT_FALSE(first.failed) << first.failure;
+  EXPECT_EQ(first.clears, 3);
+  EXPECT_EQ(Count(first.log, "level_clear"), 3);
+  EXPECT_EQ(Count(first.log, "level_start"), 3);
+  EXPECT_GE(Count(first.log, "line_finished"), 3);
+  EXPECT_GE(Count(first.log, "run_start"), 3);
+  EXPECT_GE(Count(first.log, "car_arrived"), 3);
+  EXPECT_GE(Count(first.log, "pick_up"), 1);  // level B's coin and key lie on its line
+  auto second = Autoplay("55C", 3);
+  EXPECT_EQ(first.log, second.log);
+}
+
+TEST_F(Headless, ScriptLinesAreCheckedOneByOne) {
+  ScriptPlayer::Entry e;
+  std::string error;
+  EXPECT_TRUE(ScriptPlayer::ParseLine(R"({"frame": 3, "type": "down", "id": 1, "x": 10, "y": 20})", e, error));
+  EXPECT_EQ(e.frame, 3);
+  EXPECT_EQ(e.id, 1);
+  EXPECT_FALSE(e.world);
+  EXPECT_TRUE(ScriptPlayer::ParseLine(R"({"frame": 4, "type": "move", "world": [1, 0, 2]})", e, error));
+  EXPECT_TRUE(e.world);
+  EXPECT_EQ(e.position, Engine::Vec3(1, 0, 2));
+  EXPECT_TRUE(ScriptPlayer::ParseLine(R"({"frame": 9, "type": "undo"})", e, error));
+  for (const char* bad : {"", "{", "[]", R"({"type": "down"})", R"({"frame": -1, "type": "up", "x": 0, "y": 0})",
+                          R"({"frame": 1, "type": "tap", "x": 0, "y": 0})", R"({"frame": 1, "type": "up"})",
+                          R"({"frame": 1, "type": "up", "world": [0, 0]})", R"({"frame": 1, "type": "up", "x": "a", "y": 0})",
+                          R"({"frame": 1, "type": "up", "id": 99, "x": 0, "y": 0})"}) {
+    error.clear();
+    EXPECT_FALSE(ScriptPlayer::ParseLine(bad, e, error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+}  // namespace

@@ -9,7 +9,9 @@
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
+#include "presentation/localization_manager.h"
 #include "presentation/se.h"
+#include "presentation/text_localizer.h"
 #include "presentation/sound_manager.h"
 #include "services/ab_test_parameters.h"
 #include "services/analytics_manager.h"
@@ -78,7 +80,13 @@ void Core::Init() {
       _systemService, [adapter = std::make_shared<UserTestGroups>([] { return &Common::user(); })]() {
         return static_cast<RemoteSettingsUser*>(adapter.get());
       });
-  // 6. The ad placement policy, 7. localisation and 8. notifications join here as they land.
+  // 6. The ad placement policy joins here when it lands.
+  // 7. Localisation: the text table of the device language; labels find it through the core.
+  localizationManager = std::make_unique<Localization::LocalizationManager>();
+  Localization::TextLocalizer::managerSource = [] {
+    return instance ? instance->localizationManager.get() : nullptr;
+  };
+  // 8. The notification manager joins here when it lands.
   // 9. First launch: fix the A/B groups and choose the player's level bundle, once for good.
   if (!Common::user().testGroupAssigned()) {
     remoteSettings->FixSettings();

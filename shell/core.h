@@ -24,6 +24,9 @@ class RemoteSettings;
 namespace Analytics {
 class AnalyticsManager;
 }
+namespace Localization {
+class LocalizationManager;
+}
 
 class Core : public Engine::Component {
  public:
@@ -40,6 +43,7 @@ class Core : public Engine::Component {
   std::unique_ptr<Quillon::FileWriter> fileWriter;
   std::unique_ptr<Analytics::AnalyticsManager> analytics;
   std::unique_ptr<RemoteSettings> remoteSettings;
+  std::unique_ptr<Localization::LocalizationManager> localizationManager;
 
   Core();
   ~Core() override;

@@ -1,0 +1,182 @@
+// Every car skin drawn offscreen: each shows up where it stands, the colour-following skins
+// change with the car's colour, and the fixed liveries do not. Set BAYLINE_SKINS_PNG to a
+// file name to keep the picture of all skins in a row per kind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "data/car_skin_models.h"
+#include "data/car_skins.h"
+#include "data/parking_marks.h"
+#include "data/reward.h"
+#include "engine/core/app.h"
+#include "engine/core/resources.h"
+#include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render_texture.h"
+#include "engine/render/renderer.h"
+
+using namespace Engine;
+using Bayline::CarSkin;
+using Bayline::GameColor;
+using Bayline::Data::Reward;
+
+namespace {
+
+float Diff(const Color& a, const Color& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+class SkinRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = std::make_unique<App>();
+    renderer_ = Renderer::Acquire();
+    ASSERT_NE(renderer_, nullptr) << "no offscreen GL context";
+    RenderSettings::ambientLight = {0.62f, 0.64f, 0.7f, 1};
+    RenderSettings::ambientIntensity = 1;
+    RenderSettings::renderScale = 1;
+    Object* sun = Object::Create("Sun");
+    auto& light = sun->AddComponent<Light>();
+    light.color = {1, 0.97f, 0.9f, 1};
+    light.intensity = 0.75f;
+    light.shadows = LightShadows::None;
+    sun->transform().SetRotation(Math::Euler(55, -35, 0));
+    catalogue_ = Reward::Load();
+    catalogue_->Init();
+  }
+  void TearDown() override { app_.reset(); }
+
+  // Looks at the grid from the front right and above, about as the play camera does.
+  Camera& MakeCamera(RenderTexture& target, const Vec3& centre, float size) {
+    Object* camObj = Object::Create("Camera");
+    auto& cam = camObj->AddComponent<Camera>();
+    cam.orthographic = true;
+    cam.orthographicSize = size;
+    cam.backgroundColor = {0.56f, 0.6f, 0.64f, 1};
+    cam.targetTexture = &target;
+    cam.nearClipPlane = 0.1f;
+    cam.farClipPlane = 200;
+    camObj->transform().SetPosition(centre + Vec3(2.5f, 13, 11));
+    camObj->transform().LookAt(centre);
+    return cam;
+  }
+
+  Object* Place(int32_t id, GameColor color, const Vec3& at) {
+    CarSkin* templ = catalogue_->GetCarSkinPrefab(id);
+    if (!templ) return nullptr;
+    Object* copy = Instantiate(templ->gameObject(), nullptr);
+    copy->transform().SetLocalPosition(at);
+    copy->transform().SetLocalRotation(Math::Identity);
+    copy->GetComponent<CarSkin>()->SetColor(color);
+    return copy;
+  }
+
+  std::unique_ptr<App> app_;
+  Renderer* renderer_ = nullptr;
+  std::unique_ptr<Reward> catalogue_;
+};
+
+TEST_F(SkinRenderTest, EverySkinShowsWhereItStands) {
+  struct Row {
+    Reward::Type type;
+  };
+  const Reward::Type rows[] = {Reward::Type::CoinCommon, Reward::Type::CoinRare, Reward::Type::Surprise,
+                               Reward::Type::Key};
+  constexpr float dx = 1.9f, dz = -3.2f;
+  // Ground slab and one row per kind, colours taking turns along each row.
+  Object* ground = Object::Create("Ground");
+  ground->AddComponent<MeshFilter>().mesh = Primitives::Plane({60, 30});
+  ground->AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create(Shader::Lit, "Asphalt", {0.42f, 0.44f, 0.47f}));
+  ground->transform().SetPosition({11, -0.001f, -5});
+  std::vector<std::pair<Object*, Vec3>> placed;
+  for (int r = 0; r < 4; ++r) {
+    const auto* ids = catalogue_->GetCarSkinIds(rows[r]);
+    ASSERT_NE(ids, nullptr);
+    for (size_t i = 0; i < ids->size(); ++i) {
+      Vec3 at{float(i) * dx, 0, float(r) * dz};
+      Object* o = Place((*ids)[i], GameColor(i % 4), at);
+      ASSERT_NE(o, nullptr) << (*ids)[i];
+      placed.push_back({o, at});
+    }
+  }
+  RenderTexture target(1800, 1100);
+  Camera& cam = MakeCamera(target, {11.5f, 0.3f, -4.6f}, 8.2f);
+  renderer_->RenderFrame();
+  Image img = target.ReadImage();
+  if (const char* out = std::getenv("BAYLINE_SKINS_PNG")) EXPECT_TRUE(img.SavePNG(out));
+  // The middle of each car's roof line is not ground.
+  const Color groundColour = img.GetPixel(2, 2);
+  for (auto& [o, at] : placed) {
+    Vec3 s = cam.WorldToScreenPoint(at + Vec3(0, 0.55f, 0));
+    Color c = img.GetPixel(int(s.x), int(s.y));
+    EXPECT_GT(Diff(c, groundColour), 0.05f) << o->name();
+  }
+}
+
+TEST_F(SkinRenderTest, ColourFollowingSkinsChangeWithTheCarAndLiveriesDoNot) {
+  RenderTexture target(160, 160);
+  Camera& cam = MakeCamera(target, {0, 0.4f, 0}, 1.6f);
+  for (const auto& info : Bayline::CarSkinModels::All()) {
+    Color seen[2];
+    for (int k = 0; k < 2; ++k) {
+      Object* o = Place(info.id, k == 0 ? GameColor::Red : GameColor::Blue, {0, 0, 0});
+      ASSERT_NE(o, nullptr) << info.file;
+      renderer_->RenderFrame();
+      Image img = target.ReadImage();
+      // Average the picture: any paint change moves it.
+      float r = 0, g = 0, b = 0;
+      for (int y = 0; y < img.height; y += 2)
+        for (int x = 0; x < img.width; x += 2) {
+          Color c = img.GetPixel(x, y);
+          r += c.r, g += c.g, b += c.b;
+        }
+      seen[k] = {r, g, b, 1};
+      DestroyImmediate(o);
+    }
+    float change = Diff(seen[0], seen[1]);
+    if (info.kind == Bayline::CarSkinModels::SkinKind::Simple)
+      EXPECT_LT(change, 1.0f) << info.file;
+    else
+      EXPECT_GT(change, 50.0f) << info.file;
+  }
+  (void)cam;
+}
+
+TEST_F(SkinRenderTest, ParkingMarksShowTheirShapeInTheirColour) {
+  RenderTexture target(1000, 260);
+  Object* camObj = Object::Create("Camera");
+  auto& cam = camObj->AddComponent<Camera>();
+  cam.orthographic = true;
+  cam.orthographicSize = 1.3f;
+  cam.backgroundColor = {0.42f, 0.44f, 0.47f, 1};
+  cam.targetTexture = &target;
+  camObj->transform().SetPosition({0, 0, -5});
+  const auto styles = Bayline::ParkingMarks::StyleNames();
+  for (size_t s = 0; s < styles.size(); ++s) {
+    auto names = Bayline::ParkingMarks::SpriteNames(styles[s]);
+    Object* o = Object::Create(styles[s]);
+    auto& sr = o->AddComponent<SpriteRenderer>();
+    sr.sprite = Bayline::ParkingMarks::Get(names[s % 4]);
+    ASSERT_NE(sr.sprite, nullptr);
+    sr.size = {1.0f, 1.0f};
+    o->transform().SetPosition({(float(s) - 3.5f) * 1.2f, 0, 0});
+  }
+  renderer_->RenderFrame();
+  Image img = target.ReadImage();
+  if (const char* out = std::getenv("BAYLINE_MARKS_PNG")) EXPECT_TRUE(img.SavePNG(out));
+  // Something of each mark covers its centre row, and the corners stay ground.
+  for (size_t s = 0; s < styles.size(); ++s) {
+    Vec3 p = cam.WorldToScreenPoint({(float(s) - 3.5f) * 1.2f, 0, 0});
+    int covered = 0;
+    for (int dy = -40; dy <= 40; dy += 4)
+      for (int dxp = -40; dxp <= 40; dxp += 4)
+        covered += Diff(img.GetPixel(int(p.x) + dxp, int(p.y) + dy), {0.42f, 0.44f, 0.47f}) > 0.1f;
+    EXPECT_GT(covered, 40) << styles[s];
+  }
+  EXPECT_LT(Diff(img.GetPixel(1, 1), {0.42f, 0.44f, 0.47f}), 0.05f);
+}
+
+}  // namespace

@@ -5,15 +5,22 @@
 
 namespace Bayline {
 
+namespace {
+constexpr float kRestoreDuration = 0.25f;
+}
+
 void Block::Awake() {
   if (!_rigidbody) _rigidbody = gameObject().GetComponent<Engine::Rigidbody>();
-  if (_rigidbody) _defaultDrag = _rigidbody->drag();
+  _defaultDrag = _rigidbody ? _rigidbody->drag() : 0.0f;
   _groundLayer = Layers::Ground;
 }
 
 void Block::Init() {
+  if (!_rigidbody) _rigidbody = gameObject().GetComponent<Engine::Rigidbody>();
   _startPosition = transform().localPosition();
   _startRotation = transform().localRotation();
+  // Until the first run the block waits at its place and only kinematic pushes move it.
+  if (_rigidbody) _rigidbody->SetIsKinematic(true);
 }
 
 void Block::Play() {
@@ -24,20 +31,26 @@ void Block::Play() {
   }
   transform().SetLocalPosition(_startPosition);
   transform().SetLocalRotation(_startRotation);
-  if (_rigidbody) _rigidbody->WakeUp();
+  if (_rigidbody) {
+    _rigidbody->SetVelocity(Engine::Vec3(0));
+    _rigidbody->SetAngularVelocity(Engine::Vec3(0));
+    _rigidbody->WakeUp();
+  }
   SetEnabled(true);
 }
 
 void Block::Restore() {
   if (_rigidbody) _rigidbody->SetIsKinematic(true);
-  Engine::Tween::Kill(&transform());
+  Engine::Transform& t = transform();
+  Engine::Tween::Kill(&t);
   if (_startPosition.y < 0) {
-    Engine::Vec3 p = transform().localPosition();
+    // Below the ground the tween would drag the block through it; it starts at its own height.
+    Engine::Vec3 p = t.localPosition();
     p.y = _startPosition.y;
-    transform().SetLocalPosition(p);
+    t.SetLocalPosition(p);
   }
-  Engine::Tween::LocalMove(transform(), _startPosition, 0.25f);
-  Engine::Tween::LocalRotate(transform(), Engine::Math::EulerAngles(_startRotation), 0.25f);
+  Engine::Tween::LocalMove(t, _startPosition, kRestoreDuration);
+  Engine::Tween::LocalRotate(t, Engine::Math::EulerAngles(_startRotation), kRestoreDuration);
 }
 
 void Block::OnCollisionEnter(const Engine::Collision& collision) {
@@ -46,6 +59,7 @@ void Block::OnCollisionEnter(const Engine::Collision& collision) {
 }
 
 void Block::OnCollisionExit(const Engine::Collision& collision) {
+  // Pushed off the ground, the block falls without drag.
   if (_rigidbody && collision.gameObject && collision.gameObject->layer() == _groundLayer) _rigidbody->SetDrag(0);
 }
 

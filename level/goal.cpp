@@ -1,55 +1,78 @@
 #include "level/goal.h"
 
 #include "engine/tween/tween.h"
-#include "level/car.h"
+#include "level/part_looks.h"
 
 namespace Bayline {
 
+namespace {
+constexpr float kFillPopDuration = 0.35f;
+}
+
 void Goal::Init() {
+  const int index = int(_color);
+  if (_defaultMarks.empty()) _defaultMarks = PartLooks::GoalMarks();
   if (_arrivedRoot) {
-    const size_t i = size_t(_color);
-    if (i < _arrivedEffectPrefabs.size() && _arrivedEffectPrefabs[i])
-      _arrivedEffect = Engine::Instantiate(*_arrivedEffectPrefabs[i], &_arrivedRoot->transform());
+    if (Engine::Object* old = _arrivedEffect.get()) Engine::DestroyImmediate(old);
+    const Engine::Object* prefab =
+        index >= 0 && index < int(_arrivedEffectPrefabs.size()) ? _arrivedEffectPrefabs[size_t(index)] : nullptr;
+    Engine::Object* effect = prefab ? Engine::Instantiate(*prefab, &_arrivedRoot->transform())
+                                    : PartLooks::BuildGoalArrivedEffect(_color, &_arrivedRoot->transform());
+    _arrivedEffect = effect;
   }
   Format();
   SetColorByUser();
 }
 
 void Goal::Format() {
-  arrivedCount_ = 0;
   if (_arrivedRoot) _arrivedRoot->SetActive(false);
+  arrivedCount_ = 0;
 }
 
 void Goal::SetColorByUser() {
-  // The player's parking skin picks the mark; until the skins exist the built-in mark is used.
-  if (_mark && size_t(_color) < _defaultMarks.size()) _mark->sprite = _defaultMarks[size_t(_color)];
+  SetColor(userParkingSkin ? userParkingSkin() : nullptr);
   const Engine::Color c = GameColorExtension::GetColor(_color);
   SetFillColor(c.r, c.g, c.b, c.a);
 }
 
-void Goal::SetFillColor(float r, float g, float b, float a) {
-  if (!_fillMaterial || !_fill) return;
-  if (!_fillMaterialCopied) {
-    _fillMaterialCopied = _fillMaterial->Clone(_fillMaterial->name + "(Clone)");
-    _fill->SetSharedMaterial(_fillMaterialCopied);
+void Goal::SetColor(const std::vector<Engine::SpritePtr>* sprites) {
+  if (!_mark) return;
+  const int index = int(_color);
+  bool complete = sprites && sprites->size() == 4;
+  if (complete)
+    for (const auto& s : *sprites) complete = complete && s != nullptr;
+  // A bulldozer spot has no skin sprite (skins hold the four parking colours).
+  if (complete && index >= 0 && index < 4) {
+    _mark->sprite = (*sprites)[size_t(index)];
+    return;
   }
-  _fillMaterialCopied->color = {r, g, b, a};
+  if (index >= 0 && index < int(_defaultMarks.size())) _mark->sprite = _defaultMarks[size_t(index)];
+}
+
+void Goal::SetFillColor(float r, float g, float b, float a) {
+  if (!_fillMaterial) return;
+  if (!_fillMaterialCopied) {
+    // The spot's own copy, so recolouring one spot never touches the authored material or
+    // another spot built from it.
+    _fillMaterialCopied = _fillMaterial->Clone(_fillMaterial->name + "(Clone)");
+    if (_fill) _fill->SetSharedMaterial(_fillMaterialCopied);
+  }
+  _fillMaterialCopied->color = Engine::Color(r, g, b, a);
 }
 
 void Goal::SetAutoColor(const Engine::SpritePtr& sprite) {
-  if (_mark) _mark->sprite = sprite;
+  if (_mark) _mark->sprite = sprite ? sprite : PartLooks::AutoGoalMark();
   SetFillColor(0.8f, 0.8f, 0.8f, 1);
 }
 
 void Goal::OnArrived(Car&) {
   ++arrivedCount_;
   if (_arrivedRoot) _arrivedRoot->SetActive(true);
-  if (_fill) {
-    Engine::Transform& t = _fill->transform();
-    Engine::Tween::Kill(&t);
-    t.SetLocalScale({0, 0, 0});
-    Engine::Tween::Scale(t, 1.0f, 0.35f).SetEase(Engine::Ease::OutBack);
-  }
+  if (!_fill) return;
+  Engine::Transform& t = _fill->transform();
+  Engine::Tween::Kill(&t);
+  t.SetLocalScale(Engine::Vec3(0));
+  Engine::Tween::Scale(t, 1.0f, kFillPopDuration).SetEase(Engine::Ease::OutBack);
 }
 
 }  // namespace Bayline

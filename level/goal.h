@@ -5,6 +5,7 @@
 // off), transform().position() (the spot's centre: lines snap onto it, the clear test measures
 // from it), Init(), Format() (at every run start and restore), OnArrived(car) and
 // SetAutoColor(sprite) (an automatic car's spot). Everything else here is the spot's own look.
+#include <functional>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -35,14 +36,24 @@ class Goal : public Engine::Component {
   void Play() { Format(); }
   void Restore() { Format(); }
   void SetColorByUser();
+  /// Mark sprite from a parking skin: its sprite for this spot's colour when it has exactly
+  /// four and none is missing, else the built-in mark. The point reward previews skins with it.
+  /// Takes the skin's sprites (Data::Reward::ParkingSkin::sprites()); none: built-in marks.
+  void SetColor(const std::vector<Engine::SpritePtr>* parkingSkinSprites);
   void SetFillColor(float r, float g, float b, float a);
   void SetAutoColor(const Engine::SpritePtr& sprite);
   void OnArrived(Car& car);
 
   GameColor color() const { return _color; }
   Engine::Collider* collider() const { return _collider; }
+  /// The player's chosen parking skin, set by whoever holds the record and the catalogue;
+  /// unset or returning null, spots wear their built-in marks.
+  static inline std::function<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
+
   /// Cars parked here since the last Format (for tests and tools).
   int arrivedCount() const { return arrivedCount_; }
+  /// The spot's own copy of the fill material, made by the first SetFillColor.
+  const Engine::MaterialPtr& fillMaterialCopied() const { return _fillMaterialCopied; }
 
  private:
   Engine::Ref<Engine::Object> _arrivedEffect;

@@ -8,6 +8,10 @@ namespace Bayline {
 
 void Item::Init(Level* level) {
   _level = level;
+  // A copied item finds its parts on its own object (the template's belong to the template).
+  if (!_collider) _collider = gameObject().GetComponentInChildren<Engine::Collider>(true);
+  if (!_animator) _animator = gameObject().GetComponentInChildren<StateAnimator>(true);
+  collected_ = false;
   if (_collider) _collider->SetEnabled(true);
 }
 
@@ -27,6 +31,7 @@ void Item::Restore() {
 }
 
 void Item::OnTriggerEnter(Engine::Collider& other) {
+  // Any vehicle takes it: automatic and enemy cars too.
   if (collected_ || !other.gameObject().GetComponent<Vehicle>()) return;
   collected_ = true;
   if (_collider) _collider->SetEnabled(false);
@@ -37,8 +42,7 @@ void Item::OnTriggerEnter(Engine::Collider& other) {
 Engine::Component* Item::CloneTo(Engine::Object& target) const {
   auto& c = target.AddComponent<Item>();
   c._type = _type;
-  c._animator = target.GetComponent<StateAnimator>();
-  c._collider = target.GetComponent<Engine::Collider>();
+  c.SetEnabled(enabled());
   return &c;
 }
 

@@ -87,6 +87,8 @@ void Level::Init(ILevelOwner* manager, const Engine::Object* startLinePrefab, co
       }
       Engine::Transform& keyT = item->transform();
       Engine::Object* coin = Engine::Instantiate(*coinPrefab, keyT.parent());
+      // A coin template may be kept inactive; the coin in the key's place must be collectable.
+      coin->SetActive(true);
       coin->transform().SetLocalPosition(keyT.localPosition());
       coin->transform().SetLocalRotation(keyT.localRotation());
       Item* coinItem = coin->GetComponentInChildren<Item>(true);

@@ -42,7 +42,20 @@ class Pole : public Engine::Component {
   void TryAppear(int group);
   void TryPress(int group);
 
+  void Awake() override;
+  /// Counts down to the rise and moves the bollard's body after its animated target.
+  void FixedUpdate() override;
+  void OnTriggerEnter(Engine::Collider& other) override;
+  void OnTriggerExit(Engine::Collider& other) override;
+
+  /// A car entering or leaving a slot this soon after a run start or a restore was put there
+  /// by the reset; it did not drive in.
+  static constexpr float kResetGuard = 0.033333335f;
+  /// Seconds between the last car leaving the slot(s) and the rise.
+  static constexpr float kAppearDelay = 0.1f;
+
   int group() const { return _group; }
+  float appearTimer() const { return _appearTimer; }
   bool pressed() const { return pressed_; }
 
  protected:

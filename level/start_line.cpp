@@ -1,34 +1,71 @@
 #include "level/start_line.h"
 
+#include <cmath>
+
+#include "engine/core/time.h"
 #include "level/car.h"
-#include "level/layers.h"
+#include "level/level.h"
+#include "level/part_looks.h"
 
 namespace Bayline {
 
+namespace {
+constexpr float kStrongSize = 5.0f;
+constexpr float kUndoSize = 2.0f;
+constexpr float kNormalSize = 3.0f;
+constexpr float kHeight = 0.1f;
+}  // namespace
+
+void StartLine::Awake() { SetDriven(DriveUpdate); }
+
 void StartLine::Init(Car& car) {
   _car = &car;
-  Engine::Transform& ct = car.transform();
-  transform().SetPosition(ct.position() + ct.forward() * _vehicleOffset + Engine::Vec3(0, 0.1f, 0));
+  if (!_collider) _collider = gameObject().GetComponentInChildren<Engine::SphereCollider>(true);
+  // A bare marker gets the built-in start point.
+  if (!_startPointSprite) _startPointSprite = gameObject().GetComponentInChildren<Engine::SpriteRenderer>(true);
+  if (!_startPointSprite) _startPointSprite = &PartLooks::BuildStartPoint(transform());
+  const Engine::Transform& ct = car.transform();
+  transform().SetPosition(ct.position() + ct.forward() * _vehicleOffset + Engine::Vec3(0, kHeight, 0));
   transform().SetLocalRotation(ct.localRotation());
-  if (_startPointSprite) _startPointSprite->color = car.GetRouteLineColor();
+  const Engine::Color c = car.GetRouteLineColor();
+  _startPointSprite->color = Engine::Color(c.r, c.g, c.b, _startPointSprite->color.a);
   HideStartPoint();
 }
 
 void StartLine::HideStartPoint() {
   shown_ = false;
+  strong_ = false;
   if (_startPointSprite) _startPointSprite->gameObject().SetActive(false);
 }
 
 void StartLine::ShowStartPoint(bool isStrong) {
   shown_ = true;
   strong_ = isStrong;
-  if (_startPointSprite) _startPointSprite->gameObject().SetActive(true);
+  if (!_startPointSprite) return;
+  _startPointSprite->gameObject().SetActive(true);
+  const bool undoEnabled = _car && _car->level() && _car->level()->tuning().undoEnabled;
+  const float x = isStrong ? kStrongSize : (undoEnabled ? kUndoSize : kNormalSize);
+  // The point's parent carries the size; a point sitting on the marker itself (a template
+  // without a root for it) must not scale the markers' shared container.
+  Engine::Transform* parent = _startPointSprite->transform().parent();
+  if (parent && (parent == &transform() || parent->IsChildOf(transform()))) parent->SetLocalScale(Engine::Vec3(x));
+  // A strong marker is easier to touch as well as to see.
+  if (_collider) _collider->SetRadius(x * 0.5f);
+}
+
+void StartLine::Update() {
+  if (!_startPointSprite) return;
+  const float t = 2.0f * Engine::Time::realtimeSinceStartup;
+  const float u = t - std::floor(t);
+  const float s = (1 - std::cos(2 * Engine::Math::kPi * std::min(u, 0.5f))) * 0.5f;
+  _startPointSprite->transform().SetLocalScale({s, s, 1});
+  _startPointSprite->color.a = (std::cos(Engine::Math::kPi * u) + 1) * 0.5f;
 }
 
 Engine::Component* StartLine::CloneTo(Engine::Object& target) const {
+  // The copy finds its own collider and sprite at Init.
   auto& c = target.AddComponent<StartLine>();
-  c._collider = target.GetComponent<Engine::SphereCollider>();
-  c._startPointSprite = target.GetComponentInChildren<Engine::SpriteRenderer>(true);
+  c.SetEnabled(enabled());
   return &c;
 }
 

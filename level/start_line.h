@@ -23,6 +23,10 @@ class StartLine : public Engine::Component {
   void Init(Car& car);
   void ShowStartPoint(bool isStrong);
   void HideStartPoint();
+  void Awake() override;
+  /// The start point pulses: it grows in the first quarter second of every half second and
+  /// fades out over the half second.
+  void Update() override;
   Component* CloneTo(Engine::Object& target) const override;
 
   Car* car() const { return _car; }

@@ -14,7 +14,7 @@ Engine::ParticleSettings CoinGetEffectManager::CoinBurstSettings() {
   s.bursts = {{0, 14}};
   s.startLifetime = {0.45f, 0.7f};
   s.startSpeed = {3.0f, 5.5f};
-  s.startSize = {0.16f, 0.3f};
+  s.startSize = {0.22f, 0.4f};
   s.startRotation = {0, 90};
   s.angularVelocity = {-360, 360};
   s.startColorA = {1.0f, 0.86f, 0.25f, 1};
@@ -37,7 +37,7 @@ Engine::Object* CoinGetEffectManager::CoinBurstFactory(Engine::Transform* parent
   static Engine::MaterialPtr additive = [] {
     auto m = Engine::Material::Create(Engine::Shader::Sprite, "CoinGetEffect", {1, 1, 1, 1},
                                       Engine::ParticleSystem::DefaultTexture());
-    m->blend = Engine::BlendMode::Additive;
+    m->blend = Engine::BlendMode::Alpha;
     m->depthWrite = false;
     m->cull = Engine::CullMode::Off;
     return m;

@@ -1,6 +1,8 @@
 #include "app/run.h"
 
 #include <chrono>
+#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "engine/core/app.h"
@@ -9,7 +11,13 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/screenshot.h"
+#include "level/game_events.h"
+#include "shell/common.h"
+#include "services/remote_settings.h"
 #include "shell/core.h"
+#include "shell/headless_play.h"
+#include "shell/level_bundle.h"
+#include "shell/level_host.h"
 
 namespace Bayline::App {
 
@@ -29,9 +37,75 @@ int Run(const Options& opt) {
   Engine::App app(settings);
   Bayline::Core::InitBeforeSceneLoad();
 
+  // The game's event log, one JSON line per event.
+  std::ofstream eventsFile;
+  if (!opt.events.empty()) {
+    eventsFile.open(opt.events, std::ios::binary | std::ios::trunc);
+    if (!eventsFile) {
+      Engine::Log::Error("cannot write the event log " + opt.events);
+      return 2;
+    }
+    GameEvents::SetSink([&eventsFile](const std::string& line) { eventsFile << line << '\n'; });
+  }
+  struct SinkGuard {
+    ~SinkGuard() { GameEvents::SetSink({}); }
+  } sinkGuard;
+
+  // Until the play screen takes over, the player's bundle is played from the player's progress
+  // through the level host; each clear advances and saves the progress.
+  std::unique_ptr<LevelHost> host;
+  try {
+    Core* core = Core::instance;
+    host = std::make_unique<LevelHost>(core ? core->mainCamera() : nullptr);
+    if (core && core->remoteSettings) {
+      host->tuning().animationSpeed = core->remoteSettings->animationSpeed();
+      host->tuning().carColliderScale = core->remoteSettings->carColliderScale();
+      host->tuning().autoCrashRestoreTime = core->remoteSettings->autoCrashRestoreTime();
+      host->tuning().undoEnabled = core->remoteSettings->undoEnabled();
+    }
+    auto& user = Common::user();
+    host->UseBundle(user.levelBundleName().empty() ? "55C" : user.levelBundleName());
+    host->onCleared = [](const LevelHost::Result&) {
+      Common::user().CompleteLevel();
+      Common::SaveUserData();
+    };
+    host->Prepare(user.levelCompleteCount());
+  } catch (const LevelBundleError& e) {
+    Engine::Log::Error(e.what());
+    return 5;
+  }
+  std::unique_ptr<Autoplayer> autoplay;
+  if (opt.autoplay > 0) autoplay = std::make_unique<Autoplayer>(*host, opt.autoplay);
+  std::unique_ptr<ScriptPlayer> script;
+  if (!opt.script.empty()) {
+    script = std::make_unique<ScriptPlayer>();
+    if (!script->Load(opt.script)) return 2;
+  }
+  auto beforeFrame = [&] {
+    if (script) script->BeforeFrame(host.get());
+    if (autoplay) autoplay->BeforeFrame();
+  };
+
+  int result = 0;
   if (opt.headless) {
     // Headless: fixed 1/60 s frames as fast as the CPU allows, nothing drawn unless asked.
-    app.RunFrames(opt.frames >= 0 ? opt.frames : 600);
+    // With --autoplay the run lasts until the levels are played (or --frames runs out).
+    int frames = opt.frames >= 0 ? opt.frames : (autoplay ? -1 : 600);
+    for (int frame = 0; frames < 0 || frame < frames; ++frame) {
+      if (autoplay && autoplay->done()) break;
+      beforeFrame();
+      app.Frame();
+    }
+    if (autoplay) {
+      if (autoplay->failed()) {
+        Engine::Log::Error("autoplay: " + autoplay->failure());
+        result = 6;
+      } else if (!autoplay->done()) {
+        Engine::Log::Error("autoplay: " + std::to_string(autoplay->cleared()) + " of " + std::to_string(opt.autoplay) +
+                           " levels cleared when the frames ran out");
+        result = 6;
+      }
+    }
   } else {
     Engine::Window window;
     if (!window.Open()) {
@@ -45,6 +119,7 @@ int Run(const Options& opt) {
       auto now = Clock::now();
       float dt = std::chrono::duration<float>(now - last).count();
       last = now;
+      beforeFrame();
       app.Frame(dt);
       // vsync paces the loop; without it, keep to the target frame rate.
       auto budget = std::chrono::duration<float>(1.0f / float(app.targetFrameRate()));
@@ -54,7 +129,7 @@ int Run(const Options& opt) {
     window.Detach(app);
   }
   if (!opt.screenshot.empty() && !Engine::SaveScreenshot(opt.screenshot)) return 4;
-  return 0;
+  return result;
 }
 
 }  // namespace Bayline::App

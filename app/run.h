@@ -12,6 +12,9 @@ struct Options {
   uint64_t seed = 0;
   int frames = -1;  // -1: until the window closes (headless: 600)
   std::string screenshot;
+  int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
+  std::string script;   // timed pointer events to replay
+  std::string events;   // where the game's event log goes
 };
 
 int Run(const Options& options);

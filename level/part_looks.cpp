@@ -201,6 +201,288 @@ Engine::SpriteRenderer& BuildStartPoint(Transform& marker) {
   return sprite;
 }
 
-void RegisterPrefabs() {}
+namespace {
+
+// --- meshes --------------------------------------------------------------------------------
+
+// Adds a triangle wound as the engine's front faces (cross(b - a, c - a) along the normal).
+void Triangle(Engine::Mesh& m, uint32_t a, uint32_t b, uint32_t c, const Vec3& outward) {
+  const Vec3 n = glm::cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+  auto& t = m.triangles();
+  if (glm::dot(n, outward) >= 0) t.insert(t.end(), {a, b, c});
+  else t.insert(t.end(), {a, c, b});
+}
+
+// A coin standing up: a disc in the x-y plane with a rim, flat shaded.
+Engine::MeshPtr CoinMesh(float radius, float thickness, int segments = 28) {
+  auto m = std::make_shared<Engine::Mesh>();
+  m->name = "Coin";
+  const float h = thickness * 0.5f;
+  auto ring = [&](float z, const Vec3& n) {
+    const uint32_t centre = uint32_t(m->vertices.size());
+    m->vertices.push_back({0, 0, z});
+    m->normals.push_back(n);
+    for (int i = 0; i < segments; ++i) {
+      const float a = 2 * Engine::Math::kPi * float(i) / float(segments);
+      m->vertices.push_back({radius * std::cos(a), radius * std::sin(a), z});
+      m->normals.push_back(n);
+    }
+    for (int i = 0; i < segments; ++i)
+      Triangle(*m, centre, centre + 1 + uint32_t(i), centre + 1 + uint32_t((i + 1) % segments), n);
+  };
+  ring(-h, {0, 0, -1});
+  ring(h, {0, 0, 1});
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = 2 * Engine::Math::kPi * float(i) / float(segments);
+    const float a1 = 2 * Engine::Math::kPi * float(i + 1) / float(segments);
+    const Vec3 n(std::cos((a0 + a1) * 0.5f), std::sin((a0 + a1) * 0.5f), 0);
+    const uint32_t b = uint32_t(m->vertices.size());
+    for (float a : {a0, a1})
+      for (float z : {-h, h}) {
+        m->vertices.push_back({radius * std::cos(a), radius * std::sin(a), z});
+        m->normals.push_back(n);
+      }
+    Triangle(*m, b, b + 1, b + 3, n);
+    Triangle(*m, b, b + 3, b + 2, n);
+  }
+  m->MarkChanged();
+  return m;
+}
+
+Object* AddMesh(const char* name, Transform* parent, const Engine::MeshPtr& mesh, const Vec3& at,
+                const Engine::MaterialPtr& material, bool castShadows = true) {
+  Object* o = Object::Create(name, parent);
+  o->transform().SetLocalPosition(at);
+  o->AddComponent<Engine::MeshFilter>().mesh = mesh;
+  auto& r = o->AddComponent<Engine::MeshRenderer>();
+  r.SetSharedMaterial(material);
+  r.castShadows = castShadows;
+  return o;
+}
+Object* AddBox(const char* name, Transform* parent, const Vec3& size, const Vec3& at,
+               const Engine::MaterialPtr& material, bool castShadows = true) {
+  return AddMesh(name, parent, Engine::Primitives::Box(size), at, material, castShadows);
+}
+Object* AddPlane(const char* name, Transform* parent, const Vec2& size, float height,
+                 const Engine::MaterialPtr& material) {
+  return AddMesh(name, parent, Engine::Primitives::Plane(size), {0, height, 0}, material, false);
+}
+
+Engine::MaterialPtr Lit(const char* name, const Color& c) { return Engine::Material::Create(Engine::Shader::Lit, name, c); }
+Engine::MaterialPtr Unlit(const char* name, const Color& c, Engine::TexturePtr texture = nullptr) {
+  auto m = Engine::Material::Create(Engine::Shader::Unlit, name, c, std::move(texture));
+  m->receiveShadows = false;
+  return m;
+}
+
+// --- textures ------------------------------------------------------------------------------
+
+// White with alpha rising towards the back of the spot (v = 1), so a parked car's colour
+// pools at the back and the way in stays open.
+Engine::TexturePtr GoalFillTexture() {
+  static const Engine::TexturePtr t = [] {
+    Engine::Image image(8, 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 8; ++x) image.SetPixel(x, y, Color(1, 1, 1, 0.18f + 0.4f * float(y) / 63.0f));
+    return Engine::Texture::FromImage(std::move(image), "GoalFill");
+  }();
+  return t;
+}
+
+// Crate boards: planks with dark seams and a frame.
+Engine::TexturePtr CrateTexture() {
+  static const Engine::TexturePtr t = [] {
+    const int n = 64;
+    Engine::Image image(n, n);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const bool frame = x < 6 || y < 6 || x >= n - 6 || y >= n - 6;
+        const bool seam = (y % 16) == 0;
+        const float grain = 0.92f + 0.08f * std::sin(float(x) * 0.7f + float(y / 16) * 2.1f);
+        Color c = frame ? Color(0.62f, 0.38f, 0.18f, 1) : Color(0.86f * grain, 0.6f * grain, 0.32f * grain, 1);
+        if (seam && !frame) c = Color(0.45f, 0.28f, 0.13f, 1);
+        image.SetPixel(x, y, c);
+      }
+    auto tex = Engine::Texture::FromImage(std::move(image), "Crate");
+    tex->mipmaps = true;
+    tex->filterMode = Engine::FilterMode::Trilinear;
+    return tex;
+  }();
+  return t;
+}
+
+// --- pick-up motion ---------------------------------------------------------------------------
+
+// Turns a coin or key slowly while it waits, and lifts and shrinks it away once taken.
+class ItemSpin : public Engine::Component {
+ public:
+  Item* item = nullptr;
+  Transform* model = nullptr;
+  static constexpr float kDegreesPerSecond = 150;
+  static constexpr float kGetDuration = 0.25f;
+
+  void Awake() override { SetDriven(DriveUpdate); }
+  void Update() override {
+    if (!item || !model) return;
+    angle_ = std::fmod(angle_ + kDegreesPerSecond * Engine::Time::deltaTime, 360.0f);
+    got_ = item->collected() ? std::min(got_ + Engine::Time::deltaTime / kGetDuration, 1.0f) : 0.0f;
+    model->SetLocalRotation(Engine::Math::Euler(0, angle_, 0));
+    model->SetLocalPosition({0, 0.6f * got_, 0});
+    model->SetLocalScale(Vec3(1 - got_));
+  }
+
+ private:
+  float angle_ = 0;
+  float got_ = 0;
+};
+
+Object* BuildItemPrefab(bool key, Transform* parent) {
+  Object* o = Object::Create(key ? "Key" : "Coin", parent);
+  o->SetLayer(Layers::Item);
+  auto& item = o->AddComponent<Item>();
+  item._type = key ? Item::Type::Key : Item::Type::Coin;
+  auto& sphere = o->AddComponent<Engine::SphereCollider>();
+  sphere.SetIsTrigger(true);
+  sphere.SetRadius(LevelParts::kItemRadius);
+  item._collider = &sphere;
+  item._animator = &o->AddComponent<StateAnimator>();
+  Object* model = Object::Create("Model", &o->transform());
+  if (key) {
+    auto metal = Lit("Key", {0.72f, 0.84f, 1.0f, 1});
+    Transform* m = &model->transform();
+    AddBox("Shaft", m, {0.09f, 0.42f, 0.07f}, {0, -0.08f, 0}, metal);
+    AddBox("BowTop", m, {0.3f, 0.07f, 0.07f}, {0, 0.3f, 0}, metal);
+    AddBox("BowBottom", m, {0.3f, 0.07f, 0.07f}, {0, 0.1f, 0}, metal);
+    AddBox("BowLeft", m, {0.07f, 0.27f, 0.07f}, {-0.115f, 0.2f, 0}, metal);
+    AddBox("BowRight", m, {0.07f, 0.27f, 0.07f}, {0.115f, 0.2f, 0}, metal);
+    AddBox("ToothA", m, {0.12f, 0.06f, 0.07f}, {0.1f, -0.24f, 0}, metal);
+    AddBox("ToothB", m, {0.09f, 0.06f, 0.07f}, {0.085f, -0.12f, 0}, metal);
+  } else {
+    AddMesh("Disc", &model->transform(), CoinMesh(0.32f, 0.08f), {0, 0, 0}, Lit("Coin", {1.0f, 0.8f, 0.12f, 1}));
+    AddMesh("Face", &model->transform(), CoinMesh(0.22f, 0.1f), {0, 0, 0}, Lit("CoinFace", {1.0f, 0.9f, 0.35f, 1}));
+  }
+  auto& spin = o->AddComponent<ItemSpin>();
+  spin.item = &item;
+  spin.model = &model->transform();
+  return o;
+}
+
+Object* BuildGoalPrefab(Transform* parent) {
+  Object* o = Object::Create("Goal", parent);
+  o->SetLayer(Layers::Goal);
+  auto& goal = o->AddComponent<Goal>();
+  auto& box = o->AddComponent<Engine::BoxCollider>();
+  box.SetIsTrigger(true);
+  box.SetSize({LevelParts::kGoalWidth, 0.2f, LevelParts::kGoalLength});
+  box.SetCenter({0, 0.1f, 0});
+  goal._collider = &box;
+  const float w = LevelParts::kGoalWidth, l = LevelParts::kGoalLength;
+  auto paint = Unlit("GoalLines", {0.96f, 0.96f, 0.93f, 1});
+  // Painted on three sides; the open end (-z) is the way in.
+  AddBox("LineLeft", &o->transform(), {0.12f, 0.02f, l}, {-w * 0.5f, 0.01f, 0}, paint, false);
+  AddBox("LineRight", &o->transform(), {0.12f, 0.02f, l}, {w * 0.5f, 0.01f, 0}, paint, false);
+  AddBox("LineBack", &o->transform(), {w + 0.12f, 0.02f, 0.12f}, {0, 0.01f, l * 0.5f}, paint, false);
+  for (float x : {-0.5f, 0.5f})
+    AddBox("Tick", &o->transform(), {0.3f, 0.02f, 0.12f}, {x * (w - 0.3f), 0.01f, -l * 0.5f}, paint, false);
+  goal._fillMaterial = Unlit("GoalFill", {1, 1, 1, 1}, GoalFillTexture());
+  goal._fillMaterial->blend = Engine::BlendMode::Alpha;
+  goal._fillMaterial->depthWrite = false;
+  Object* fill = AddPlane("Fill", &o->transform(), {w - 0.12f, l - 0.06f}, 0.012f, goal._fillMaterial);
+  goal._fill = fill->GetComponent<Engine::MeshRenderer>();
+  Object* mark = Object::Create("Mark", &o->transform());
+  mark->transform().SetLocalPosition({0, 0.02f, 0.1f});
+  mark->transform().SetLocalRotation(Engine::Math::Euler(90, 0, 0));
+  auto& sprite = mark->AddComponent<Engine::SpriteRenderer>();
+  sprite.size = {1.3f, 1.3f};
+  sprite.castShadows = false;
+  goal._mark = &sprite;
+  goal._defaultMarks = GoalMarks();
+  Object* arrived = Object::Create("Arrived", &o->transform());
+  arrived->SetActive(false);
+  goal._arrivedRoot = arrived;
+  return o;
+}
+
+Object* BuildPolePrefab(Transform* parent) {
+  Object* o = Object::Create("Pole", parent);
+  o->SetLayer(Layers::Pole);
+  auto& pole = o->AddComponent<Pole>();
+  auto& slot = o->AddComponent<Engine::BoxCollider>();
+  slot.SetIsTrigger(true);
+  slot.SetSize({1.5f, 1.0f, 1.5f});
+  slot.SetCenter({0, 0.5f, 0});
+  pole._collider = &slot;
+  AddPlane("SlitRim", &o->transform(), {0.95f, 0.95f}, 0.008f, Unlit("PoleSlitRim", {0.55f, 0.56f, 0.58f, 1}));
+  pole._normalSlitMaterial = Unlit("PoleSlit", {0.12f, 0.12f, 0.14f, 1});
+  pole._triggeredSlitMaterial = Unlit("PoleSlitTriggered", {1.0f, 0.72f, 0.1f, 1});
+  Object* slit = AddPlane("Slit", &o->transform(), {0.7f, 0.7f}, 0.012f, pole._normalSlitMaterial);
+  pole._slitRenderer = slit->GetComponent<Engine::MeshRenderer>();
+
+  Object* dummy = Object::Create("TweenDummy", &o->transform());
+  dummy->transform().SetLocalPosition(Pole::_closePosition);
+  pole._tweenDummy = &dummy->transform();
+
+  Object* bollard = Object::Create("Bollard", &o->transform());
+  bollard->SetLayer(Layers::Pole);
+  bollard->transform().SetLocalPosition(Pole::_closePosition);
+  auto& rb = bollard->AddComponent<Engine::Rigidbody>();
+  rb.SetIsKinematic(true);
+  rb.SetUseGravity(false);
+  auto& solid = bollard->AddComponent<Engine::BoxCollider>();
+  solid.SetSize({0.5f, 2.0f, 0.5f});
+  solid.SetCenter({0, 1.0f, 0});
+  bollard->AddComponent<PoleCollider>();
+  auto yellow = Lit("Pole", {0.98f, 0.78f, 0.08f, 1});
+  auto black = Lit("PoleBand", {0.1f, 0.1f, 0.1f, 1});
+  AddBox("Post", &bollard->transform(), {0.44f, 2.0f, 0.44f}, {0, 1.0f, 0}, yellow);
+  for (float y : {1.25f, 1.65f}) AddBox("Band", &bollard->transform(), {0.46f, 0.14f, 0.46f}, {0, y, 0}, black);
+  AddBox("Cap", &bollard->transform(), {0.5f, 0.08f, 0.5f}, {0, 2.02f, 0}, black);
+  pole._rigidbody = &rb;
+  return o;
+}
+
+Object* BuildBlockPrefab(Transform* parent) {
+  Object* o = Object::Create("Block", parent);
+  o->SetLayer(Layers::Block);
+  auto& rb = o->AddComponent<Engine::Rigidbody>();
+  rb.SetAngularDrag(0.5f);
+  rb.SetDrag(0.5f);
+  rb.SetIsKinematic(true);
+  o->AddComponent<Engine::BoxCollider>();
+  auto& block = o->AddComponent<Block>();
+  block._rigidbody = &rb;
+  // Awake ran before the body was wired up: read the authored drag again.
+  block.Awake();
+  o->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({1, 1, 1});
+  o->AddComponent<Engine::MeshRenderer>().SetSharedMaterial(
+      Engine::Material::Create(Engine::Shader::Lit, "Block", {1, 1, 1, 1}, CrateTexture()));
+  return o;
+}
+
+Object* BuildStartLinePrefab(Transform* parent) {
+  Object* o = Object::Create("StartLine", parent);
+  o->SetLayer(Layers::StartLine);
+  auto& line = o->AddComponent<StartLine>();
+  auto& col = o->AddComponent<Engine::SphereCollider>();
+  col.SetIsTrigger(true);
+  col.SetRadius(1.5f);
+  line._collider = &col;
+  line._startPointSprite = &BuildStartPoint(o->transform());
+  return o;
+}
+
+}  // namespace
+
+void RegisterPrefabs() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Engine::Resources::RegisterPrefab(LevelParts::kGoalPrefab, BuildGoalPrefab);
+  Engine::Resources::RegisterPrefab(LevelParts::kPolePrefab, BuildPolePrefab);
+  Engine::Resources::RegisterPrefab(LevelParts::kBlockPrefab, BuildBlockPrefab);
+  Engine::Resources::RegisterPrefab(LevelParts::kCoinPrefab, [](Transform* p) { return BuildItemPrefab(false, p); });
+  Engine::Resources::RegisterPrefab(LevelParts::kKeyPrefab, [](Transform* p) { return BuildItemPrefab(true, p); });
+  Engine::Resources::RegisterPrefab(kStartLinePrefab, BuildStartLinePrefab);
+}
 
 }  // namespace Bayline::PartLooks

@@ -424,7 +424,7 @@ void RaceCar(Parts& p) {
 
 void MonsterTruck(Parts& p) {
   Kit k{p};
-  k.Wheels({0.66f, -0.66f}, 0.5f, 0.34f, 0.3f, kChrome);
+  k.Wheels({0.66f, -0.66f}, 0.44f, 0.34f, 0.26f, kChrome);
   p.trim.SetColor(kBumper);
   p.trim.Box({0, 0.42f, 0}, {0.5f, 0.14f, 1.6f});  // frame
   for (float s : {-1.0f, 1.0f})
@@ -645,7 +645,7 @@ void Rocket(Parts& p) {
   p.accent.ResetTransform();
   for (float a : {0.0f, 120.0f, 240.0f}) {
     p.accent.SetTransform(Engine::Math::TRS({0, 0.46f, -0.55f}, Engine::Math::Euler(0, 0, a + 90), {1, 1, 1}));
-    p.accent.Taper(0.3f, 0.56f, {-0.03f, 0.03f, -0.25f, 0.2f}, {-0.02f, 0.02f, -0.4f, -0.2f});
+    p.accent.Taper(0.3f, 0.44f, {-0.03f, 0.03f, -0.25f, 0.2f}, {-0.02f, 0.02f, -0.4f, -0.2f});
   }
   p.accent.ResetTransform();
   p.trim.SetColor(kGlass);

@@ -120,6 +120,15 @@ Engine::SpritePtr Draw(const Style& style, int colorIndex) {
   Engine::Image img(kSize, kSize);
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
+      // Only pixels near an edge need the extra samples; the rest take one look at their centre.
+      constexpr float px = 2.0f / kSize;
+      float dc = style.shape({(x + 0.5f) / kSize * 2 - 1, (y + 0.5f) / kSize * 2 - 1});
+      if (dc > px) continue;
+      if (dc < -rim - px || (dc < -px && dc > -rim + px)) {
+        const Engine::Color& c = dc < -rim ? inner : Engine::Color{1, 1, 1, 1};
+        img.SetPixel(x, y, {c.r, c.g, c.b, 0.95f});
+        continue;
+      }
       float r = 0, g = 0, b = 0, a = 0;
       for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx) {

@@ -91,8 +91,8 @@ add(L(HOLE_MID).car(3, -10, "Red", [(3, -6), (-4, -5), (-4, 5), (3, 6), (3, 9)])
 HOLE_LEFT = [slab(0, -8, 12, 8), slab(0, 8, 12, 8), slab(4, 0, 4, 8.5, 0)]
 add(L(HOLE_LEFT).car(-3, -10, "Red", [(-3, -6), (4, -5), (4, 5), (-3, 6), (-3, 9)]).coin(4, 0))
 TWO_BRIDGES = [slab(0, -8, 12, 8), slab(0, 8, 12, 8), slab(-4.5, 0, 3, 8.5, 0), slab(4.5, 0, 3, 8.5, 0)]
-add(L(TWO_BRIDGES).car(-2, -10, "Red", [(-4.5, -5), (-4.5, 5), (2, 8)])
-    .car(2, -10, "Blue", [(4.5, -5), (4.5, 5), (-2, 8)]))
+add(L(TWO_BRIDGES).car(-2, -10, "Red", [(-4.5, -5), (-4.5, 5), (-2.5, 8)])
+    .car(2, -10, "Blue", [(4.5, -5), (4.5, 5), (2.5, 8)]))
 RING = [slab(0, -9, 12, 6), slab(0, 9, 12, 6), slab(-4.5, 0, 3, 12.5, 0), slab(4.5, 0, 3, 12.5, 0)]
 add(L(RING).car(-4.5, -10, "Red", [(-4.5, 6), (0, 9)]).car(4.5, -10, "Blue", [(4.5, -7), (-2, -8)], goal_rot=0)
     .key(-4.5, 0))
@@ -100,8 +100,9 @@ add(L(RING).car(-4.5, -10, "Red", [(-4.5, 6), (0, 9)]).car(4.5, -10, "Blue", [(4
 # --- Timing two crossing cars ----------------------------------------------------------------
 add(L().car(-4, -9, "Red", [(-4, -5), (4, 3), (4, 8)]).car(4, -9, "Blue", [(4, -8), (-4, -6.5), (-4, 8)]))
 add(L().car(0, -9, "Red", [(0, 8)]).car(-5, 0, "Blue", [(-5, 3), (4, 3), (4, 9)], rot=0))
-add(L().car(-4, -10, "Red", [(-4, 0), (4, 0), (4, 9)]).car(4, -10, "Blue", [(4, -6), (-4, 5), (-4, 9)])
-    .coin(0, 0))
+SWAP_RED = [(-4, -6), (4, -2), (4, 9)]
+SWAP_BLUE = [(-4, -8), (-4, 9)]
+add(L().car(-4, -9, "Red", SWAP_RED).car(4, -9, "Blue", SWAP_BLUE).coin(0, -8.5).coin(0, -4))
 
 # --- Pushable blocks -------------------------------------------------------------------------
 add(L().car(0, -9, "Red", [(0, 8)], crashBlock=False).block(0.6, 0, 1, 1, 1.0))
@@ -112,10 +113,9 @@ add(L().car(0, -10, "Red", [(0, -4), (-4, 0), (-4, 6), (0, 9)]).block(0, 2, 4, 1
 
 # --- Single and grouped poles ----------------------------------------------------------------
 add(L().car(0, -9, "Red", [(0, 8)]).pole(0, 0))
-add(L().car(-3, -9, "Red", [(-3, -3), (3, 3), (3, 8)]).car(3, -9, "Blue", [(3, 8)]).pole(-3, -4.5).pole(3, 0))
+add(L().car(-3, -9, "Red", [(-3, 8)]).car(3, -9, "Blue", [(3, 8)]).pole(-3, -4.5).pole(3, 0))
 add(L().car(-2, -9, "Red", [(-2, 8)]).car(2, -9, "Blue", [(2, 8)]).pole(-2, 0, 0).pole(0, 0, 0).pole(2, 0, 0))
-add(L().car(-4, -9, "Red", [(-4, -2), (4, 2), (4, 8)]).car(4, -9, "Blue", [(4, -6), (-4, 4), (-4, 8)])
-    .pole(0, 0, -1).key(-4, 6))
+add(L().car(-4, -9, "Red", SWAP_RED).car(4, -9, "Blue", SWAP_BLUE).pole(0, -4).key(-4, 6))
 add(L().car(-3, -10, "Red", [(-3, 9)]).car(0, -10, "Green", [(0, 9)]).car(3, -10, "Blue", [(3, 9)])
     .pole(-3, 0, 1).pole(0, 0, 1).pole(3, 0, 1).coin(0, 4))
 
@@ -126,38 +126,34 @@ add(L().car(-4, -9, "Red", [(-4, 8)]).car(4, -9, "Blue", [(4, 8)]).coin(-4, -3).
 
 # --- Automatic cars that park ----------------------------------------------------------------
 add(L().car(-3, -9, "Green", [(-3, 8)], auto=True).car(3, -9, "Red", [(3, 8)]))
-add(L().car(-4, -9, "Green", [(-4, -4), (4, 0), (4, 9)], auto=True)
-    .car(4, -9, "Red", [(4, -8), (-4, 2), (-4, 9)]))
-add(L().car(0, -10, "Green", [(0, 9)], auto=True).car(-4, -10, "Red", [(-4, -3), (4, 3), (4, 9)])
-    .car(4, -10, "Blue", [(4, -9), (-4, 5), (-4, 9)]).key(-4, 7))
+add(L().car(-4, -9, "Green", SWAP_RED, auto=True).car(4, -9, "Red", SWAP_BLUE))
+add(L().car(0, -6, "Green", [(0, 9)], auto=True).car(-4, -10, "Red", [(-4, -9), (4, -8), (4, 9)]).key(4, 5))
 
 # --- Enemy cars to avoid ---------------------------------------------------------------------
-add(L().car(-5, 0, "Yellow", [(5.5, 0)], rot=90, goal=False, auto=True, enemy=True).car(0, -9, "Red", [(0, -6), (3, -4), (3, 8)]))
+add(L().car(-5, 0, "Yellow", [(5, 0)], rot=90, goal=False, auto=True, enemy=True).car(0, -9, "Red", [(0, -6), (-2, -4), (-2, 8)]))
 add(L().car(5, 2, "Yellow", [(-5.5, 2)], rot=270, goal=False, auto=True, enemy=True)
-    .car(-3, -9, "Red", [(-3, -5), (-3, 8)]).car(3, -9, "Blue", [(3, -7), (3, 8)]))
+    .car(-3, -9, "Red", [(-2, -5), (-2, 8)]).car(3, -9, "Blue", [(3, -7), (3, 8)]))
 
 # --- Combined --------------------------------------------------------------------------------
 add(L(HOLE_MID).car(3, -10, "Red", [(3, -6), (-4, -5), (-4, 5), (3, 6), (3, 9)]).pole(-4, 0).coin(-4, -2))
-add(L().car(-4, -10, "Red", [(-4, 0), (4, 0), (4, 9)]).car(4, -10, "Blue", [(4, -6), (-4, 5), (-4, 9)])
-    .block(0, 6, 1, 1).pole(4, 4).key(0, 0))
-add(L(TWO_BRIDGES).car(-2, -10, "Red", [(-4.5, -5), (-4.5, 5), (2, 8)])
-    .car(2, -10, "Blue", [(4.5, -5), (4.5, 5), (-2, 8)]).pole(-4.5, 0, 0).pole(4.5, 0, 0).coin(0, 8))
+add(L().car(-4, -9, "Red", SWAP_RED).car(4, -9, "Blue", SWAP_BLUE).block(0, 6, 1, 1).pole(4, 4).key(0, -4))
+add(L(TWO_BRIDGES).car(-2, -10, "Red", [(-4.5, -5), (-4.5, 5), (-2.5, 8)])
+    .car(2, -10, "Blue", [(4.5, -5), (4.5, 5), (2.5, 8)]).pole(-4.5, 0, 0).pole(4.5, 0, 0).coin(4.5, -2))
 add(L().car(-3, -9, "Green", [(-3, 8)], auto=True).car(3, -9, "Red", [(3, -3), (0, 0), (0, 8)])
     .block(1.5, 4, 1, 1).coin(0, 2))
 add(L().car(-5, -2, "Yellow", [(5.5, -2)], rot=90, goal=False, auto=True, enemy=True)
-    .car(-3, -10, "Red", [(-3, -7), (-3, 9)]).car(3, -10, "Blue", [(3, -9), (3, 9)]).pole(0, 4).key(3, 5))
-add(L(RING).car(-4.5, -10, "Red", [(-4.5, 6), (0, 9)]).car(4.5, -10, "Blue", [(4.5, 6), (2.5, 9)])
-    .car(0, -10, "Green", [(0, -7), (-4.5, -4), (-4.5, 4)], goal_rot=0).pole(4.5, 0))
-add(L().car(-4, -10, "Red", [(-4, 9)]).car(0, -10, "Blue", [(0, 9)]).car(4, -10, "Green", [(4, 9)])
-    .car(-5, 3, "Yellow", [(5.5, 3)], rot=90, goal=False, auto=True, enemy=True))
-add(L().car(-4, -10, "Red", [(-4, -2), (4, 2), (4, 9)]).car(4, -10, "Blue", [(4, -6), (-4, 5), (-4, 9)])
-    .car(0, -10, "Green", [(0, 9)], auto=True).coin(0, 0).key(-4, 7))
-add(L(HOLE_LEFT).car(-3, -10, "Red", [(-3, -6), (4, -5), (4, 5), (-3, 6), (-3, 9)])
-    .car(0, -10, "Blue", [(0, -7), (5, -6), (5, 5), (0, 7)]).coin(4.5, 0))
+    .car(-3, -10, "Red", [(-3, -7), (-3, 9)]).car(3, -6, "Blue", [(3, 9)]).pole(0, 4).key(3, 5))
+add(L(RING).car(-4.5, -10, "Red", [(-4.5, 6), (-1, 9)]).car(4.5, -10, "Blue", [(4.5, 9)])
+    .car(0, -10, "Green", [(1.5, -7.5)]).pole(4.5, 0))
+add(L().car(-3.5, -10, "Red", [(-3.5, 9)]).car(0, -10, "Blue", [(0, 9)]).car(3, -10, "Green", [(3, 9)])
+    .car(-5, 3, "Yellow", [(5.6, 3)], rot=90, goal=False, auto=True, enemy=True))
+add(L().car(-4, -9, "Red", SWAP_RED).car(4, -9, "Blue", SWAP_BLUE)
+    .car(0, -4, "Green", [(0, 9)], auto=True).coin(0, -8.5).key(-4, 7))
+add(L(HOLE_MID).car(-4, -10, "Red", [(-4, 9)]).car(3, -10, "Blue", [(3, -6), (-4, -5), (-4, 5), (3, 6), (3, 9)])
+    .coin(-4, 0))
 add(L().car(0, -10, "Red", [(0, 9)], crashBlock=False).car(-4, -10, "Blue", [(-4, 9)])
     .block(0.6, -2, 1, 1, 1.0).block(0.6, 3, 1, 1, 1.0).pole(-4, 0).coin(0, -4))
-add(L().car(-4, -10, "Red", [(-4, 0), (4, 0), (4, 9)]).car(4, -10, "Blue", [(4, -6), (-4, 5), (-4, 9)])
-    .car(0, -10, "Green", [(0, -7), (0, 9)]).pole(-4, -5).pole(4, -3))
+add(L().car(-4, -9, "Red", SWAP_RED).car(4, -9, "Blue", SWAP_BLUE).pole(-4, 3).pole(4, 5).coin(4, 2))
 add(L().car(-3, -10, "Red", [(-3, 9)]).car(3, -10, "Blue", [(3, 9)]).car(0, 5, "Green", [(0, 8)], auto=True)
     .pole(-3, 0, 2).pole(3, 0, 2).key(-3, 4).coin(3, 4))
 
@@ -208,3 +204,40 @@ bundle = {"_levelRootPath": "Levels/Main", "_levelNames": order, "_backgroundSwi
 with open(os.path.join(ROOT, "LevelBundles", "LevelBundle_55C.json"), "w") as f:
     f.write(json.dumps(bundle, indent=1) + "\n")
 print("%d templates, %d entries" % (len(names), len(order)))
+
+
+def _at(pts, s):
+    for (ax, az), (bx, bz) in zip(pts, pts[1:]):
+        d = ((bx - ax) ** 2 + (bz - az) ** 2) ** 0.5
+        if s <= d and d > 0:
+            t = s / d
+            return ax + (bx - ax) * t, az + (bz - az) * t
+        s -= d
+    return pts[-1]
+
+
+def check_timing(clearance=2.7):
+    """Cars drive at one speed from one start: report pairs that come closer than `clearance`
+    (a car is about 1.1 x 2.2). A rough screen before the real test, the validator."""
+    for name, d in zip(names, levels):
+        paths = []
+        for c in d["cars"]:
+            x, z = c["position"][0], c["position"][2]
+            line = next((h["points"] for h in d["_hintLines"] if h["points"][0] == [x, z]), [[x, z]])
+            paths.append([tuple(p) for p in line])
+        longest = max(sum(((b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2) ** 0.5 for a, b in zip(p, p[1:])) for p in paths)
+        for i in range(len(paths)):
+            for j in range(i + 1, len(paths)):
+                worst, at = 99, 0
+                s = 0.0
+                while s <= longest + 0.1:
+                    (ax, az), (bx, bz) = _at(paths[i], s), _at(paths[j], s)
+                    dist = ((ax - bx) ** 2 + (az - bz) ** 2) ** 0.5
+                    if dist < worst:
+                        worst, at = dist, s
+                    s += 0.1
+                if worst < clearance:
+                    print("%s: cars %d and %d come %.2f apart after %.1f units" % (name, i, j, worst, at))
+
+
+check_timing()

@@ -16,7 +16,9 @@
 #include "level/level.h"
 #include "level/level_loader.h"
 #include "level/level_parts.h"
+#include "level/part_looks.h"
 #include "level/path_renderer.h"
+#include "engine/core/resources.h"
 #include "level/vehicle.h"
 #include "shell/camera_controller.h"
 #include "shell/level_manager.h"
@@ -98,6 +100,12 @@ LevelHost::LevelHost(Engine::Camera* camera) : undoButton_(std::make_unique<Host
     o->AddComponent<PathRenderer>();
     return o;
   });
+  // The built-in looks of spots, poles, pick-ups and start markers.
+  PartLooks::RegisterPrefabs();
+  startLinePrefab_ = Engine::Object::Create("StartLine", &templates->transform());
+  startLinePrefab_->SetFactory([](Engine::Transform* parent) {
+    return Engine::Resources::Instantiate(PartLooks::kStartLinePrefab, parent);
+  });
   coinPrefab_ = Engine::Object::Create("Coin", &templates->transform());
   coinPrefab_->SetFactory([](Engine::Transform* parent) {
     LevelTemplate::Item coin;
@@ -166,7 +174,7 @@ Level* LevelHost::Prepare(int index) {
   current_ = &level->gameObject();
   GameEvents::Emit("level_prepare", {{"index", index}, {"level", name_}});
   bool replace = replaceKeys ? replaceKeys(index, name_) : false;
-  level->Init(this, nullptr, routeLinePrefab_, nullptr, nullptr, coinPrefab_, replace);
+  level->Init(this, startLinePrefab_, routeLinePrefab_, nullptr, PartLooks::AutoGoalMark(), coinPrefab_, replace);
   FrameTo(*level);
   watch_ = std::make_unique<Watch>();
   watch_->cars.resize(level->cars().size());

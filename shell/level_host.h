@@ -110,6 +110,7 @@ class LevelHost final : public ILevelOwner {
   Engine::Object* levelRoot_ = nullptr;  // the play screen's level root
   Engine::Object* routeLinePrefab_ = nullptr;
   Engine::Object* coinPrefab_ = nullptr;
+  Engine::Object* startLinePrefab_ = nullptr;
   Engine::Camera* camera_ = nullptr;
   Engine::Object* rig_ = nullptr;
   std::unique_ptr<Quillon::CameraController> cameraController_;

@@ -307,8 +307,8 @@ void Beetle(Parts& p) {
   for (float s : {-1.0f, 1.0f})
     for (float z : {0.66f, -0.66f}) p.paint.Ellipsoid({s * 0.42f, 0.3f, z}, {0.13f, 0.2f, 0.32f}, 10, 6);  // fenders
   p.trim.SetColor(kGlass);
-  p.trim.Ellipsoid({0, 0.55f, -0.12f}, {0.43f, 0.33f, 0.6f});
-  p.paint.Ellipsoid({0, 0.62f, -0.16f}, {0.4f, 0.29f, 0.48f});  // the dome; glass shows round it
+  p.trim.Ellipsoid({0, 0.5f, -0.12f}, {0.42f, 0.27f, 0.6f});
+  p.paint.Ellipsoid({0, 0.66f, -0.16f}, {0.38f, 0.16f, 0.47f});  // the roof; windows show below it
   p.trim.SetColor(kHeadlight);
   for (float s : {-1.0f, 1.0f}) p.trim.Ellipsoid({s * 0.3f, 0.42f, 0.92f}, {0.08f, 0.08f, 0.06f}, 8, 5);
   k.Bumper(1.05f, 0.2f, 0.9f, kChrome);
@@ -675,11 +675,86 @@ void Saucer(Parts& p) {
   p.trim.CylinderY({0, 0.0f, 0}, 0.22f, 0.28f, 0.1f);
 }
 
-void GoldSports(Parts& p) {
-  Sports(p);
+// A mid-engined supercar: low wedge, cabin well forward of the engine, side intakes, a tall
+// wing and a diffuser.
+void Supercar(Parts& p) {
+  Kit k{p};
+  k.Wheels({0.72f, -0.7f}, 0.49f, 0.19f, 0.24f, kBlack);
+  p.paint.Taper(0.12f, 0.36f, Kit::Rect(0.54f, -1.08f, 1.1f), Kit::Rect(0.52f, -1.02f, 0.72f));
+  p.paint.Taper(0.36f, 0.46f, Kit::Rect(0.5f, -1.0f, 0.6f), Kit::Rect(0.44f, -0.96f, 0.3f));
+  k.Cabin(0.46f, 0.64f, Kit::Rect(0.4f, -0.35f, 0.45f), Kit::Rect(0.3f, -0.25f, 0.05f), &p.paint, 0.03f);
+  p.trim.SetColor(kBlack);
+  for (float s : {-1.0f, 1.0f}) {
+    p.trim.Taper(0.2f, 0.38f, {s * 0.545f - 0.01f, s * 0.545f + 0.01f, -0.45f, -0.05f},
+                 {s * 0.525f - 0.01f, s * 0.525f + 0.01f, -0.4f, -0.15f});  // intakes
+    p.trim.Box({s * 0.38f, 0.56f, -0.95f}, {0.04f, 0.22f, 0.06f});
+  }
+  p.trim.Box({0, 0.15f, -1.06f}, {0.9f, 0.1f, 0.1f});                       // diffuser
+  p.accent.Box({0, 0.69f, -0.96f}, {1.04f, 0.04f, 0.24f}, 0.015f);         // wing
+  p.trim.SetColor(kGlass);
+  p.trim.Box({0, 0.47f, -0.65f}, {0.5f, 0.02f, 0.42f});                     // engine cover glass
+  k.Lamps(1.0f, -1.07f, 0.3f, 0.38f, 0.2f, 0.04f);
 }
 
-void CamoJeep(Parts& p) { Jeep(p); }
+// A drag racer: a long needle nose on tiny wheels, huge slicks at the back, an open cockpit
+// behind a roll hoop and the parachute pack.
+void Dragster(Parts& p) {
+  Kit k{p};
+  for (float s : {-1.0f, 1.0f}) {
+    k.Wheel(s * 0.42f, -0.66f, 0.34f, 0.3f, kChrome);
+    k.Wheel(s * 0.3f, 0.88f, 0.13f, 0.08f, kChrome);
+  }
+  p.paint.Taper(0.14f, 0.32f, Kit::Rect(0.17f, -0.2f, 1.1f), Kit::Rect(0.12f, -0.2f, 0.9f));   // needle nose
+  p.paint.Box({0, 0.34f, -0.55f}, {0.58f, 0.38f, 0.9f}, 0.08f);                                // engine bay
+  for (float s : {-1.0f, 1.0f}) p.paint.Box({s * 0.2f, 0.2f, 0.35f}, {0.06f, 0.05f, 1.1f});      // rails to the front axle
+  p.trim.SetColor(kChrome);
+  p.trim.Box({0, 0.6f, -0.35f}, {0.3f, 0.16f, 0.36f}, 0.03f);                                  // blower
+  p.trim.SetColor(kBlack);
+  p.trim.Box({0, 0.74f, -0.3f}, {0.22f, 0.12f, 0.18f});                                        // scoop
+  p.accent.Box({0, 0.62f, -1.0f}, {0.86f, 0.05f, 0.2f}, 0.015f);                              // wing
+  for (float s : {-1.0f, 1.0f}) p.trim.Box({s * 0.32f, 0.5f, -1.0f}, {0.04f, 0.26f, 0.05f});
+  p.accent.Ellipsoid({0, 0.5f, 0.05f}, {0.12f, 0.12f, 0.13f}, 10, 6);                         // helmet
+  p.trim.SetColor(kBlack);
+  p.trim.Box({0, 0.58f, -0.08f}, {0.28f, 0.04f, 0.04f});                                       // roll hoop
+  p.trim.SetColor(kOrange);
+  p.trim.CylinderX({0, 0.42f, -1.08f}, 0.08f, 0.18f, 10);                                      // parachute
+}
+
+// An army lorry with a canvas tilt over the load bed and six wheels.
+void ArmyTruck(Parts& p) {
+  Kit k{p};
+  k.Wheels({0.72f, -0.42f, -0.8f}, 0.46f, 0.23f, 0.2f, kBlack);
+  p.paint.Box({0, 0.5f, 0.72f}, {1.0f, 0.5f, 0.72f}, 0.05f);
+  k.Cabin(0.75f, 0.98f, Kit::Rect(0.46f, 0.42f, 0.98f), Kit::Rect(0.44f, 0.46f, 0.84f), &p.paint, 0.04f);
+  p.paint.Box({0, 0.42f, -0.48f}, {1.02f, 0.2f, 1.28f}, 0.03f);   // bed
+  // The tilt: a box with a rounded top, in the pattern too.
+  p.paint.Box({0, 0.74f, -0.48f}, {1.0f, 0.44f, 1.24f}, 0.16f);
+  p.trim.SetColor(kBlack);
+  p.trim.Box({0, 0.7f, -1.11f}, {0.8f, 0.3f, 0.02f});              // open back
+  p.trim.Box({0, 0.3f, 1.1f}, {0.98f, 0.12f, 0.08f});              // bumper
+  p.trim.SetColor(kHeadlight);
+  for (float s : {-1.0f, 1.0f}) p.trim.CylinderY({s * 0.34f, 0.56f, 1.06f}, 0.06f, 0.06f);
+}
+
+// A ladybird: a round back over a black head with feelers.
+void Ladybug(Parts& p) {
+  Kit k{p};
+  k.Wheels({0.55f, -0.6f}, 0.42f, 0.17f, 0.14f, kBlack);
+  p.paint.Ellipsoid({0, 0.42f, -0.12f}, {0.54f, 0.36f, 0.86f}, 18, 10);
+  p.trim.SetColor(kBlack);
+  p.trim.Box({0, 0.6f, -0.12f}, {0.025f, 0.2f, 1.5f});                     // the split of the wings
+  p.trim.Ellipsoid({0, 0.38f, 0.74f}, {0.4f, 0.26f, 0.3f}, 14, 8);         // head
+  for (float s : {-1.0f, 1.0f}) {
+    p.trim.SetTransform(Engine::Math::TRS({s * 0.14f, 0.56f, 0.86f}, Engine::Math::Euler(-35, s * 20, 0), {1, 1, 1}));
+    p.trim.CylinderY({0, 0, 0}, 0.02f, 0.3f);
+    p.trim.ResetTransform();
+    p.trim.SetColor(kBlack);
+    p.trim.Ellipsoid({s * 0.22f, 0.81f, 1.03f}, {0.05f, 0.05f, 0.05f}, 8, 5);
+    p.trim.SetColor(kWhite);
+    p.trim.Ellipsoid({s * 0.18f, 0.44f, 1.0f}, {0.07f, 0.07f, 0.05f}, 8, 5);  // eyes
+    p.trim.SetColor(kBlack);
+  }
+}
 void ZebraSafari(Parts& p) {
   Van(p);
   // Open roof hatch with a lookout rail.
@@ -692,8 +767,6 @@ void ZebraSafari(Parts& p) {
   p.trim.Box({0, 1.06f, 0.2f}, {0.8f, 0.03f, 0.03f});
   p.trim.Box({0, 1.06f, -0.8f}, {0.8f, 0.03f, 0.03f});
 }
-void CheckerRacer(Parts& p) { RaceCar(p); }
-void PolkaBeetle(Parts& p) { Beetle(p); }
 
 // ------------------------------------------------------------------ the catalogue of models
 
@@ -751,14 +824,14 @@ const std::vector<Model>& Models() {
       Follows(10002, "Hatchback", K::MaterialTwo, Hatchback, Tone::Bright, Tone::Light),
       FixedAccent(10003, "Pickup", K::Material, Pickup, Tone::Deep, kBlack),
       Follows(10004, "Van", K::MaterialTwoWithIndex, Van, Tone::Bright, Tone::Dark),
-      Follows(10005, "Sports", K::MaterialTwo, Sports, Tone::Bright, Tone::Light),
+      Follows(10005, "Sports", K::MaterialTwo, Sports, Tone::Bright, Tone::Dark),
       Follows(10006, "Minibus", K::MaterialTwoWithIndex, Minibus, Tone::Pastel, Tone::Deep),
       FixedAccent(10007, "Jeep", K::SingleMaterial, Jeep, Tone::Deep, kBlack),
       FixedAccent(10008, "Beetle", K::SingleMaterial, Beetle, Tone::Pastel, kWhite),
       FixedAccent(10009, "Limousine", K::Material, Limousine, Tone::Deep, kBlack),
       Follows(10010, "Camper", K::MaterialTwo, Camper, Tone::Bright, Tone::Light),
       FixedAccent(10011, "TowTruck", K::Material, TowTruck, Tone::Bright, kOrange),
-      Follows(10012, "DumpTruck", K::MaterialTwo, DumpTruck, Tone::Bright, Tone::Dark),
+      Follows(10012, "DumpTruck", K::MaterialTwo, DumpTruck, Tone::Bright, Tone::Deep),
       FixedAccent(10013, "Bubble", K::SingleMaterial, Bubble, Tone::Bright, kWhite),
       // Bought with coins, rare.
       FixedAccent(20001, "RaceCar", K::MaterialTwo, RaceCar, Tone::Bright, kWhite),
@@ -768,22 +841,22 @@ const std::vector<Model>& Models() {
       FixedAccent(20005, "HotRod", K::SingleMaterial, HotRod, Tone::Deep, kOrange),
       Follows(20006, "RetroFins", K::MaterialTwo, RetroFins, Tone::Pastel, Tone::Light),
       Follows(20007, "CementMixer", K::MaterialTwoWithIndex, CementMixer, Tone::Bright, Tone::Dark),
-      Follows(20008, "GarbageTruck", K::MaterialTwoWithIndex, GarbageTruck, Tone::Light, Tone::Deep),
+      Follows(20008, "GarbageTruck", K::MaterialTwoWithIndex, GarbageTruck, Tone::Pastel, Tone::Deep),
       // Surprise rewards: the famous liveries look the same in every colour.
       Simple(30001, "Taxi", Taxi, {1.0f, 0.78f, 0.08f}, {1.0f, 0.95f, 0.7f}),
       Simple(30002, "Police", Police, kWhite, kBlack),
       Simple(30003, "Ambulance", Ambulance, kWhite, kSirenRed),
       Simple(30004, "FireEngine", FireEngine, {0.85f, 0.08f, 0.06f}, kWhite),
       Simple(30005, "IceCream", IceCream, {1.0f, 0.8f, 0.88f}, {0.55f, 0.85f, 1.0f}),
-      Textured(30006, "CheckerRacer", CheckerRacer, Pattern::Checker, kWhite, 3.0f),
+      Textured(30006, "CheckerDragster", Dragster, Pattern::Checker, kWhite, 3.0f),
       // Found in key boxes.
-      Textured(40001, "CamoJeep", CamoJeep, Pattern::Camo, kBlack, 1.2f),
+      Textured(40001, "CamoTruck", ArmyTruck, Pattern::Camo, kBlack, 1.2f),
       Textured(40002, "ZebraSafari", ZebraSafari, Pattern::Zebra, kBlack, 1.4f),
-      Textured(40003, "PolkaBeetle", PolkaBeetle, Pattern::Dots, kWhite, 3.0f),
+      Textured(40003, "Ladybug", Ladybug, Pattern::Dots, kWhite, 2.4f),
       Follows(40004, "Shark", K::MaterialTwo, Shark, Tone::Deep, Tone::Light),
       Follows(40005, "Rocket", K::MaterialTwoWithIndex, Rocket, Tone::Light, Tone::Bright),
       FixedAccent(40006, "Saucer", K::SingleMaterial, Saucer, Tone::Bright, {0.75f, 0.78f, 0.84f}),
-      Simple(40007, "GoldSports", GoldSports, {0.95f, 0.72f, 0.2f}, kBlack),
+      Simple(40007, "GoldSupercar", Supercar, {0.95f, 0.72f, 0.2f}, kBlack),
   };
   return models;
 }

@@ -50,7 +50,7 @@ class SkinRenderTest : public ::testing::Test {
   void TearDown() override { app_.reset(); }
 
   // Looks at the grid from the front right and above, about as the play camera does.
-  Camera& MakeCamera(RenderTexture& target, const Vec3& centre, float size) {
+  Camera& MakeCamera(RenderTexture& target, const Vec3& centre, float size, const Vec3& from = {2.5f, 13, 11}) {
     Object* camObj = Object::Create("Camera");
     auto& cam = camObj->AddComponent<Camera>();
     cam.orthographic = true;
@@ -59,7 +59,7 @@ class SkinRenderTest : public ::testing::Test {
     cam.targetTexture = &target;
     cam.nearClipPlane = 0.1f;
     cam.farClipPlane = 200;
-    camObj->transform().SetPosition(centre + Vec3(2.5f, 13, 11));
+    camObj->transform().SetPosition(centre + from);
     camObj->transform().LookAt(centre);
     return cam;
   }
@@ -106,7 +106,7 @@ TEST_F(SkinRenderTest, EverySkinShowsWhereItStands) {
   Camera& cam = MakeCamera(target, {11.5f, 0.3f, -4.6f}, 8.2f);
   renderer_->RenderFrame();
   Image img = target.ReadImage();
-  if (const char* out = std::getenv("BAYLINE_SKINS_PNG")) EXPECT_TRUE(img.SavePNG(out));
+  if (const char* out = std::getenv("BAYLINE_SKINS_SCENE_PNG")) EXPECT_TRUE(img.SavePNG(out));
   // The middle of each car's roof line is not ground.
   const Color groundColour = img.GetPixel(2, 2);
   for (auto& [o, at] : placed) {
@@ -143,6 +143,30 @@ TEST_F(SkinRenderTest, ColourFollowingSkinsChangeWithTheCarAndLiveriesDoNot) {
       EXPECT_GT(change, 50.0f) << info.file;
   }
   (void)cam;
+}
+
+// A picture of every skin, one tile each, colours taking turns: for looking at the models.
+TEST_F(SkinRenderTest, GalleryOfEverySkin) {
+  const char* out = std::getenv("BAYLINE_SKINS_PNG");
+  if (!out) GTEST_SKIP() << "set BAYLINE_SKINS_PNG to write the gallery";
+  constexpr int tile = 260, columns = 7;
+  const auto& all = Bayline::CarSkinModels::All();
+  const int rowsCount = int(all.size() + columns - 1) / columns;
+  Image gallery(tile * columns, tile * rowsCount, {0.5f, 0.53f, 0.57f, 1});
+  RenderTexture target(tile, tile);
+  Camera& cam = MakeCamera(target, {0, 0.45f, 0}, 1.35f, {6, 7, 9});
+  cam.backgroundColor = {0.5f, 0.53f, 0.57f, 1};
+  for (size_t i = 0; i < all.size(); ++i) {
+    Object* o = Place(all[i].id, GameColor(i % 4), {0, 0, 0});
+    ASSERT_NE(o, nullptr) << all[i].file;
+    renderer_->RenderFrame();
+    Image img = target.ReadImage();
+    int ox = int(i % columns) * tile, oy = (rowsCount - 1 - int(i / columns)) * tile;
+    for (int y = 0; y < tile; ++y)
+      for (int x = 0; x < tile; ++x) gallery.SetPixel(ox + x, oy + y, img.GetPixel(x, y));
+    DestroyImmediate(o);
+  }
+  EXPECT_TRUE(gallery.SavePNG(out));
 }
 
 TEST_F(SkinRenderTest, ParkingMarksShowTheirShapeInTheirColour) {

@@ -57,8 +57,8 @@ float Heart(Vec2 p) {
 float Diamond(Vec2 p) {
   const Vec2 v[] = {{0, 0.92f}, {0.62f, 0}, {0, -0.92f}, {-0.62f, 0}};
   float outer = Polygon(p, v, 4);
-  const Vec2 in[] = {{0, 0.42f}, {0.28f, 0}, {0, -0.42f}, {-0.28f, 0}};
-  return std::max(outer, -Polygon(p, in, 4) - 0.0f);
+  const Vec2 in[] = {{0, 0.3f}, {0.2f, 0}, {0, -0.3f}, {-0.2f, 0}};
+  return std::max(outer, -Polygon(p, in, 4));
 }
 
 float Ring(Vec2 p) {
@@ -89,10 +89,10 @@ float Paw(Vec2 p) {
 float Chevron(Vec2 p) {
   // Two arrowheads pointing to the top of the picture, the way a car drives in.
   auto arrow = [](Vec2 q) {
-    const Vec2 v[] = {{0, 0.5f}, {0.8f, -0.22f}, {0.8f, -0.56f}, {0, 0.14f}, {-0.8f, -0.56f}, {-0.8f, -0.22f}};
+    const Vec2 v[] = {{0, 0.56f}, {0.8f, -0.16f}, {0.8f, -0.6f}, {0, 0.1f}, {-0.8f, -0.6f}, {-0.8f, -0.16f}};
     return Polygon(q, v, 6);
   };
-  return std::min(arrow({p.x, p.y - 0.34f}), arrow({p.x, p.y + 0.42f}));
+  return std::min(arrow({p.x, p.y - 0.34f}), arrow({p.x, p.y + 0.36f}));
 }
 
 float Bolt(Vec2 p) {

@@ -131,7 +131,9 @@ class RemoteSettings : public Quillon::RemoteConfigBase {
   bool hintAfterFail_ = false;
   float carColliderScale_ = 0.9f;
   std::string coinRewardMode_ = "none";
-  float pointsPerLevelFactor_ = 0;
+  // A factor of 0 would grant no points for any level and leave the point gauge dead for every
+  // player (the test table ships empty): the neutral factor 1 is the default.
+  float pointsPerLevelFactor_ = 1;
 
   float animationSpeed_ = 1.1f;
   float autoRewardTimeThreshold_ = 30;

@@ -3,8 +3,16 @@
 #include <cstdint>
 
 namespace Bayline {
+class CarSkin;
+namespace Data {
+class Reward;
+}
 
 struct Const {
+  /// The reward and skin catalogue ("Data/Reward"), loaded and initialised on first use.
+  static Data::Reward& reward();
+  static CarSkin* GetCarSkinPrefab(int32_t id);
+
   static constexpr int32_t defaultCarSkin = 10001;
   static constexpr int rewardRequireKeys = 3;
   static constexpr int keyRewardCount = 3;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/file_writer.h"
+#include "data/reward.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -80,6 +81,10 @@ void Core::Init() {
       _systemService, [adapter = std::make_shared<UserTestGroups>([] { return &Common::user(); })]() {
         return static_cast<RemoteSettingsUser*>(adapter.get());
       });
+  // Points for a cleared level follow the remote factor.
+  Data::Reward::SetPointsPerLevelFactorSource([] {
+    return instance && instance->remoteSettings ? instance->remoteSettings->pointsPerLevelFactor() : 1.0f;
+  });
   // 6. The ad placement policy joins here when it lands.
   // 7. Localisation: the text table of the device language; labels find it through the core.
   localizationManager = std::make_unique<Localization::LocalizationManager>();

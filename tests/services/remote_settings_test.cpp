@@ -92,7 +92,7 @@ TEST(RemoteSettingsLoad, EmptySlotsGiveDefaultsAndOneLogText) {
   EXPECT_EQ(s.reviewRequestTime(), 600);
   EXPECT_EQ(s.noConnectionWindowThreshold(), 50);
   EXPECT_EQ(s.coinRewardMode(), "none");
-  EXPECT_FLOAT_EQ(s.pointsPerLevelFactor(), 0);
+  EXPECT_FLOAT_EQ(s.pointsPerLevelFactor(), 1);  // neutral: levels grant their table's points
   EXPECT_FLOAT_EQ(s.animationSpeed(), 1.1f);
   EXPECT_EQ(s.coinRewardRatio(), 5);
   EXPECT_EQ(s.disabledNotifications(), std::set<std::string>{""});

@@ -1,0 +1,177 @@
+#include "services/notification_manager.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "presentation/localization_manager.h"
+#include "sdk/notifications/notification_provider.h"
+#include "services/remote_settings.h"
+#include "shell/common.h"
+
+namespace Bayline::Notification {
+
+namespace {
+Data::DateTime Midnight(const Data::DateTime& t) {
+  return Data::DateTime(t.ticks() - t.ticks() % Data::DateTime::TicksPerDay);
+}
+int64_t WholeDays(const Data::DateTime& from, const Data::DateTime& to) {
+  return (to.ticks() - from.ticks()) / Data::DateTime::TicksPerDay;
+}
+Sdk::LocalDateTime ToLocal(const Data::DateTime& t) {
+  const Data::CalendarDate d = t.date();
+  return {d.year, d.month, d.day, t.hour(), t.minute(), t.second()};
+}
+std::string Text(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+std::optional<MessageDataBundle> MessageDataBundle::FromJson(const nlohmann::json& json) {
+  if (!json.is_object()) return std::nullopt;
+  auto list = json.find("_messages");
+  if (list == json.end() || !list->is_array()) return std::nullopt;
+  MessageDataBundle bundle;
+  for (const auto& entry : *list) {
+    if (!entry.is_object()) continue;
+    MessageData m(Text(entry, "id"), Text(entry, "title"), Text(entry, "body"));
+    if (m.id().empty() || m.title().empty() || m.body().empty()) {
+      Engine::Log::Warning("MessageDataBundle: skipped a message without id, title or body");
+      continue;
+    }
+    bundle._messages.push_back(std::move(m));
+  }
+  return bundle;
+}
+
+std::vector<MessageData> MessageDataBundle::GetMessagesForScheduling(const RemoteSettings* remoteSettings) const {
+  if (!remoteSettings) return _messages;
+  return GetMessagesForScheduling(remoteSettings->disabledNotifications());
+}
+
+std::vector<MessageData> MessageDataBundle::GetMessagesForScheduling(const std::set<std::string>& disabled) const {
+  if (disabled.empty()) return _messages;
+  std::vector<MessageData> out;
+  for (const auto& m : _messages)
+    if (!disabled.count(m.id())) out.push_back(m);
+  return out;
+}
+
+void NotificationManager::Init(Localization::LocalizationManager* localization, RemoteSettings* remoteSettings,
+                               Advertisements::AdManager* adManager) {
+  _localization = localization;
+  _remoteSettings = remoteSettings;
+  _adManager = adManager;
+  if (Sdk::NotificationProvider* p = provider()) {
+    Sdk::NotificationChannel channel;
+    channel.id = _channelId;
+    channel.name = "Bay Line Channel";
+    channel.description = "Generic notifications";
+    channel.importance = Sdk::NotificationImportance::High;
+    channel.canBypassDnd = false;
+    channel.canShowBadge = false;
+    channel.enableLights = false;
+    channel.enableVibration = false;
+    channel.lockScreenVisibility = Sdk::LockScreenVisibility::Private;
+    p->RegisterChannel(channel);
+  }
+  Invoke([this] { OnLaunchOrResume(); }, 0);
+}
+
+void NotificationManager::OnLaunchOrResume() { ScheduleNotifications(); }
+
+void NotificationManager::OnApplicationPause(bool pause) {
+  if (!pause) ScheduleNotifications();
+}
+
+Sdk::NotificationProvider* NotificationManager::provider() const {
+  return _provider ? _provider.get() : Sdk::LocalNotificationProvider::Default().get();
+}
+
+std::optional<std::string> NotificationManager::GetRespondedNotificationId() const {
+  Sdk::NotificationProvider* p = provider();
+  return p ? p->GetLastRespondedIntent() : std::nullopt;
+}
+
+int NotificationManager::DrawSeconds() {
+  if (_randomSeconds) return _randomSeconds();
+  std::uniform_int_distribution<int> seconds(0, 59);
+  if (Engine::App* app = Engine::App::current()) return seconds(app->random());
+  static std::mt19937 fallback(std::random_device{}());
+  return seconds(fallback);
+}
+
+void NotificationManager::ScheduleNotifications() {
+  Sdk::NotificationProvider* p = provider();
+  Data::User& user = Common::user();
+  const Data::DateTime base = BaseDateTime();
+  const Data::DateTime now = Data::DateTime::Now();
+  const Data::DateTime today = Midnight(now);
+  const Data::DateTime horizon = today.AddDays(kScheduleDays);
+  int32_t days = user.notificationDays();
+  Data::DateTime scheduledUntil = base.AddDays(days);
+  // A schedule said to run past the coming week cannot come from this device's clock going
+  // forward: the clock was set back or the record was edited. Waiting for that date would leave
+  // the player without reminders for as long, so the week is scheduled afresh.
+  if (scheduledUntil > horizon) {
+    Engine::Log::Warning("NotificationManager.ScheduleNotifications notificationDays=" + std::to_string(days) +
+                         " lies beyond the coming week; scheduling afresh");
+    days = 0;
+    scheduledUntil = base;
+  }
+  const bool firstSchedule = days <= 0;
+  if (firstSchedule && p) p->CancelAllScheduled();
+  if (horizon <= scheduledUntil) return;  // the coming week is already covered
+
+  user.SetNotificationDays(int32_t(WholeDays(base, horizon)));
+  Common::SaveUserData();
+
+  std::optional<MessageDataBundle> bundle;
+  if (_localization) {
+    if (auto json = _localization->LoadNotificationMessages()) bundle = MessageDataBundle::FromJson(*json);
+  }
+  if (!bundle) {
+    Engine::Log::Warning("NotificationManager.ScheduleNotifications: no message bundle for \"" +
+                         (_localization ? _localization->language() : std::string("?")) + "\"");
+    return;
+  }
+  const std::vector<MessageData> messages = bundle->GetMessagesForScheduling(_remoteSettings);
+  if (messages.empty()) {
+    Engine::Log::Warning("NotificationManager.ScheduleNotifications: no messages to schedule");
+    return;
+  }
+  const int64_t count = int64_t(messages.size());
+
+  Data::DateTime day = scheduledUntil > today ? scheduledUntil : today;
+  int64_t index = (int64_t(user.userGroup()) + std::llabs(WholeDays(base, day))) % count;
+  if (index < 0) index += count;  // an edited, negative user group
+  const int hour = _remoteSettings ? _remoteSettings->notificationHour() : 18;
+  const int minute = _remoteSettings ? _remoteSettings->notificationMinute() : 30;
+  const int64_t offsetSeconds = int64_t(hour) * 3600 + int64_t(minute) * 60 + DrawSeconds();
+  const int64_t timeOfDayTicks = now.ticks() - today.ticks();
+
+  bool firstPass = true;
+  while (day < horizon) {
+    day = day.AddDays(1);
+    index = (index + 1) % count;
+    const MessageData& message = messages[size_t(index)];
+    // A new player's first reminder comes a full day after the first launch.
+    const Data::DateTime fire = firstSchedule && firstPass ? Data::DateTime(day.ticks() + timeOfDayTicks)
+                                                           : day.AddSeconds(double(offsetSeconds));
+    firstPass = false;
+    if (fire < now || !p) continue;
+    Sdk::ScheduledNotification n;
+    n.title = message.title();
+    n.body = message.body();
+    n.fireTime = ToLocal(fire);
+    n.smallIcon = _iconName;
+    n.intentData = message.id();
+    n.channelId = _channelId;
+    p->Schedule(n);
+  }
+}
+
+}  // namespace Bayline::Notification

@@ -1,0 +1,476 @@
+#include <regex>
+
+#include "ads_fixture.h"
+#include "engine/ui/ui.h"
+#include "services/firebase_wrapper.h"
+#include "services/gdpr_dialog.h"
+#include "services/service_prefabs.h"
+
+using namespace AdsTest;
+using ServiceTest::LogRecorder;
+
+namespace {
+
+/// The waits ("t=") of every load-failure line of a format, in order.
+std::vector<std::string> Waits(const LogRecorder& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& l : log.lines)
+    if (l.message.rfind(prefix, 0) == 0) out.push_back(l.message.substr(prefix.size()));
+  return out;
+}
+
+double Number(const Sdk::AnalyticsParameter& p) {
+  if (auto* d = std::get_if<double>(&p.value)) return *d;
+  if (auto* i = std::get_if<int64_t>(&p.value)) return double(*i);
+  return -1;
+}
+
+std::string Text(const Sdk::AnalyticsParameter& p) {
+  auto* s = std::get_if<std::string>(&p.value);
+  return s ? *s : std::string();
+}
+
+}  // namespace
+
+// ---- start-up and loading ---------------------------------------------------------------------
+
+TEST_F(AdsFixture, StartUpBidsForTheFirstInterstitialLoadsItAndThenStartsAnalytics) {
+  settings.headerBiddingFillRate = 1;
+  LogRecorder log;
+  Start();
+  EXPECT_FALSE(ads().startFinished());
+  EXPECT_FALSE(provider->pending) << "analytics waits for the ad service";
+  MakeAnalyticsReady();
+  EXPECT_TRUE(ads().startFinished());
+  EXPECT_TRUE(log.Contains("Dummy of FBAdSettingsBridgeSetAdvertiserTrackingEnabled() called."));
+  EXPECT_TRUE(log.Contains("CountryCode: JP isInChina=False"));
+  EXPECT_TRUE(parts.headerBidding->IsInitialized());
+  EXPECT_EQ(parts.headerBidding->mediation(), "APPLOVIN");
+  EXPECT_FALSE(parts.headerBidding->logging());
+  EXPECT_FALSE(parts.headerBidding->testing());
+  EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer)) << "rewarded waits for LoadRewarded";
+
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  EXPECT_TRUE(network().LocalExtraParameter(InterstitialUnit(), "amazon_ad_response").has_value());
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 1);
+  EXPECT_EQ(parts.headerBidding->requestCount(), 2);  // the interstitial and the banner
+  EXPECT_TRUE(log.Contains("LoadInterstitial"));
+  EXPECT_EQ(ads().interstitialLoadFailCount, 0);
+
+  // Only the first load of a format is bid for.
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().RewardedReady(); }, 5));
+  EXPECT_EQ(parts.headerBidding->requestCount(), 3);
+  EXPECT_FALSE(ads().isFirstLoadInter);
+  EXPECT_FALSE(ads().isFirstLoadRewarded);
+}
+
+TEST_F(AdsFixture, FailedLoadsBackOffUpTo64SecondsAndAReadyPollResetsTheCount) {
+  settings.failureRate = 1;
+  LogRecorder log;
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().interstitialLoadFailCount >= 7; }, 400, 0.25f));
+  EXPECT_EQ(Waits(log, "Interstitial Load Failed: "),
+            (std::vector<std::string>{"1 t=2", "2 t=4", "3 t=8", "4 t=16", "5 t=32", "6 t=64", "7 t=64"}));
+  // The next attempt succeeds: the count is back at 0 once the poll has seen the ad.
+  network().settings.failureRate = 0;
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 70, 0.25f));
+  EXPECT_EQ(ads().interstitialLoadFailCount, 0);
+}
+
+TEST_F(AdsFixture, OfflineTheLoadFailsAtOnceEveryTwoSecondsWithoutReachingTheNetwork) {
+  Engine::Platform::OverrideReachability(false);
+  LogRecorder log;
+  Start();
+  Run(9, 0.25f);
+  auto waits = Waits(log, "Interstitial Load Failed: ");
+  ASSERT_GE(waits.size(), 3u);
+  for (auto& w : waits) EXPECT_EQ(w, "1 t=2");
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0);
+  Engine::Platform::OverrideReachability(true);
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 10));
+}
+
+TEST_F(AdsFixture, NoFillIsALoadFailureAndAShowRequestWithoutAnAdEndsAtOnce) {
+  settings.fillRate = 0;
+  LogRecorder log;
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().interstitialLoadFailCount >= 2; }, 20));
+  EXPECT_FALSE(ads().InterstitialReady());
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_FALSE(ads().AdPlaying());
+  EXPECT_FALSE(ads().LastAdShown());
+  EXPECT_FALSE(network().showingAd());
+  auto r = hub->StartRoutine(hub->CoShowRewarded());
+  EXPECT_FALSE(r.IsRunning());
+  EXPECT_FALSE(ads().LastRewardedReceived());
+}
+
+TEST_F(AdsFixture, LoadRewardedDuringABackOffSendsTheLoadOnTheNextFrame) {
+  settings.failureRate = 1;
+  Start();
+  MakeAnalyticsReady();
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().rewardedLoadFailCount == 5; }, 200, 0.25f));
+  EXPECT_GT(ads().rewardedLoadTimer, 31);  // 32, less this frame's share
+  const int loads = network().loadRequestCount(RewardedUnit());
+  ads().LoadRewarded();
+  app->Frame(0.05f);
+  EXPECT_EQ(network().loadRequestCount(RewardedUnit()), loads + 1);
+  EXPECT_TRUE(AdService::IsLoading(ads().rewardedLoadTimer));
+
+  // Loaded or loading: nothing more is asked for.
+  ads().LoadRewarded();
+  app->Frame(0.05f);
+  EXPECT_EQ(network().loadRequestCount(RewardedUnit()), loads + 1);
+}
+
+TEST_F(AdsFixture, ARewardedLoadQueuedOrInFlightHoldsBackTheInterstitialQueue) {
+  Start();
+  MakeAnalyticsReady();
+  ads().interstitialLoadTimer = 2;
+  ads().rewardedLoadTimer = 3;  // queued
+  Run(1);
+  EXPECT_FLOAT_EQ(ads().interstitialLoadTimer, 2);
+  EXPECT_NEAR(ads().rewardedLoadTimer, 2, 1e-3);
+  ads().rewardedLoadTimer = 0;  // in flight (the network knows of no request: it stays so)
+  Run(1);
+  EXPECT_FLOAT_EQ(ads().interstitialLoadTimer, 2);
+  ads().rewardedLoadTimer = AdService::kIdle;
+  Run(1);
+  EXPECT_NEAR(ads().interstitialLoadTimer, 1, 1e-3);
+}
+
+// ---- showing ----------------------------------------------------------------------------------
+
+TEST_F(AdsFixture, InterstitialPlaysUntilClosedStopsPlayTimeAndIsReloaded) {
+  settings.interstitialCloseDelay = 2;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  ASSERT_TRUE(h.IsRunning());
+  EXPECT_TRUE(hub->AdPlaying());
+  ASSERT_TRUE(network().showingAd());
+  Sdk::HouseAdView* view = network().houseAd();
+  EXPECT_FALSE(view->closable());
+  app->Frame(0.5f);
+  EXPECT_EQ(view->countdownText(), "Close in 2");
+  network().PressClose();  // too early: ignored
+  EXPECT_TRUE(network().showingAd());
+
+  const double playTime = hub->TotalPlayTime();
+  Run(2);
+  EXPECT_DOUBLE_EQ(hub->TotalPlayTime(), playTime) << "no play time while an ad plays";
+  ASSERT_TRUE(network().houseAd()->closable());
+  network().houseAd()->closeButton()->onClick.Invoke();
+  Run(0.2f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_FALSE(hub->AdPlaying());
+  EXPECT_TRUE(hub->LastAdShown());
+  EXPECT_FALSE(network().showingAd());
+  EXPECT_GT(hub->TotalPlayTime(), playTime);
+  // The next interstitial is on its way at once.
+  EXPECT_FALSE(ads().InterstitialReady());
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+
+  std::vector<ServiceTest::RecordingProvider::Sent> revenue;
+  for (auto& e : Sent("qn_revenue"))
+    if (Text(e.params[0]) == "interstitial") revenue.push_back(e);
+  ASSERT_EQ(revenue.size(), 1u);
+  ASSERT_EQ(revenue[0].params.size(), 2u);
+  EXPECT_EQ(revenue[0].params[1].name, "revenue");
+  EXPECT_NEAR(Number(revenue[0].params[1]), 0.012, 1e-9);
+  ASSERT_FALSE(parts.attribution->tracked().empty());
+  EXPECT_EQ(parts.attribution->tracked().back().source, "applovin_max_sdk");
+  EXPECT_EQ(parts.attribution->tracked().back().currency, "USD");
+}
+
+TEST_F(AdsFixture, RewardedAdGivesTheRewardOnlyWhenWatchedToTheEnd) {
+  settings.rewardedLength = 3;
+  Start();
+  MakeAnalyticsReady();
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().RewardedReady(); }));
+
+  // Closed early: no reward, and a new load is queued at once.
+  auto h = hub->StartRoutine(hub->CoShowRewarded());
+  Run(1);
+  ASSERT_TRUE(network().houseAd());
+  EXPECT_EQ(network().houseAd()->countdownText(), "Reward in 2");
+  network().PressClose();
+  Run(0.1f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads().LastAdShown());
+  EXPECT_FALSE(ads().LastRewardedReceived());
+  EXPECT_FALSE(AdService::IsIdle(ads().rewardedLoadTimer));
+
+  // Watched to the end: the reward, and the next load waits for the game to ask.
+  ASSERT_TRUE(RunUntil([&] { return ads().RewardedReady(); }));
+  h = hub->StartRoutine(hub->CoShowRewarded());
+  Run(3.2f);
+  EXPECT_EQ(network().houseAd()->countdownText(), "Reward earned!");
+  EXPECT_TRUE(ads().LastRewardedReceived());
+  EXPECT_TRUE(h.IsRunning()) << "the player still closes it";
+  network().PressClose();
+  Run(0.1f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads().LastRewardedReceived());
+  EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer));
+}
+
+TEST_F(AdsFixture, AnAdThatDoesNotCloseGetsTheEmergencyButtonAndASecondShowRequestDoesNothing) {
+  settings.interstitialCloseDelay = 60;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Engine::Object& button = ads().emergencyNextButton->gameObject();
+  Run(4.5f);
+  EXPECT_FALSE(button.activeSelf());
+  Run(1);
+  EXPECT_TRUE(button.activeSelf());
+
+  auto second = hub->StartRoutine(hub->CoShowInterstitial());
+  EXPECT_FALSE(second.IsRunning());
+  EXPECT_TRUE(button.activeSelf()) << "a request while playing leaves the button alone";
+  EXPECT_TRUE(ads().AdPlaying());
+
+  ads().emergencyNextButton->onClick.Invoke();
+  Run(0.1f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_FALSE(ads().AdPlaying());
+  EXPECT_TRUE(ads().LastAdShown());
+  EXPECT_FALSE(button.activeSelf());
+}
+
+TEST_F(AdsFixture, DisplayFailuresAreReportedAndTheAdIsLoadedAgain) {
+  settings.displayFailureRate = 1;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(0.2f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_FALSE(ads().LastAdShown());
+  auto errors = Sent("qn_error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(Text(errors[0].params[0]), "AddService.InterstitialDisplayFailed");
+  EXPECT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+}
+
+TEST_F(AdsFixture, HeadlessHouseAdsCloseThemselvesAsSoonAsAPlayerCould) {
+  Engine::Platform::headless = true;
+  settings.autoClose = Sdk::AdNetworkSettings::AutoClose::Headless;
+  settings.interstitialCloseDelay = 2;
+  settings.rewardedLength = 4;
+  Start();
+  MakeAnalyticsReady();
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady() && ads().RewardedReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  EXPECT_TRUE(RunUntil([&] { return !h.IsRunning(); }, 2.5f));
+  EXPECT_TRUE(ads().LastAdShown());
+  h = hub->StartRoutine(hub->CoShowRewarded());
+  EXPECT_FALSE(RunUntil([&] { return !h.IsRunning(); }, 3.5f));
+  EXPECT_TRUE(RunUntil([&] { return !h.IsRunning(); }, 1));
+  EXPECT_TRUE(ads().LastRewardedReceived());
+}
+
+TEST_F(AdsFixture, SeededRunsLoadAndFailAlike) {
+  settings.failureRate = 0.3f;
+  settings.fillRate = 0.6f;
+  settings.loadDelayMin = 0.5f;
+  settings.loadDelayMax = 3;
+  auto run = [&] {
+    OpenApp();
+    LogRecorder log;
+    Start();
+    ads().LoadRewarded();
+    Run(120, 0.25f);
+    std::vector<std::string> lines;
+    for (auto& l : log.lines)
+      if (l.message.find("Load") != std::string::npos) lines.push_back(l.message);
+    return lines;
+  };
+  auto first = run();
+  auto second = run();
+  EXPECT_GT(first.size(), 4u);
+  EXPECT_EQ(first, second);
+  seed = 8;
+  EXPECT_NE(run(), first);
+}
+
+// ---- banner, revenue, keys --------------------------------------------------------------------
+
+TEST_F(AdsFixture, BannerShowsAtTheBottomPaysAndHidesOnRequest) {
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return network().bannerVisible(); }, 3));
+  EXPECT_TRUE(network().LocalExtraParameter(*Quillon::AdKeys::Instantiate()->MaxBannerAdUnitId(), "amazon_ad_response") ||
+              network().LocalExtraParameter(*Quillon::AdKeys::Instantiate()->MaxBannerAdUnitId(), "amazon_ad_error"));
+  auto* strip = network().bannerView()->root();
+  auto& rect = Engine::GetRectTransform(*strip);
+  EXPECT_EQ(rect.anchorMin().y, 0);
+  EXPECT_EQ(rect.anchorMax().y, 0);
+  EXPECT_FLOAT_EQ(strip->GetComponent<Engine::UI::Image>()->color.a, 0.8f);
+  Run(0.1f);
+  auto revenue = Sent("qn_revenue");
+  ASSERT_EQ(revenue.size(), 1u);
+  EXPECT_EQ(Text(revenue[0].params[0]), "banner");
+
+  hub->HideBanner();
+  EXPECT_TRUE(ads().bannerDisableRequested);
+  Run(0.1f);
+  EXPECT_FALSE(network().bannerVisible());
+  EXPECT_FALSE(ads().bannerDisableRequested);
+  Run(40);
+  EXPECT_EQ(Sent("qn_revenue").size(), 1u) << "a hidden banner earns nothing";
+}
+
+TEST_F(AdsFixture, RevenueOfZeroSendsNothingAndDisplayAdMicrosAreDollars) {
+  settings.interstitialRevenue = 0;
+  settings.bannerRevenue = 0;
+  Start([](AdService& s) { s.subscribeImmersiveInitialized = [](std::function<void()> ready) { ready(); }; });
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(4);
+  network().PressClose();
+  Run(0.5f);
+  EXPECT_TRUE(Sent("qn_revenue").empty());
+
+  ASSERT_TRUE(ads().immersiveEventsHandled());
+  ads().OnImmersivePaid("unit", 2500);
+  ads().OnImmersivePaid("unit", 0);
+  ads().OnImmersiveAdShown();
+  auto revenue = Sent("qn_revenue");
+  ASSERT_EQ(revenue.size(), 1u);
+  EXPECT_EQ(Text(revenue[0].params[0]), "immersive");
+  EXPECT_NEAR(Number(revenue[0].params[1]), 0.0025, 1e-12);
+  EXPECT_EQ(Sent("qn_immersive_ad_shown").size(), 1u);
+}
+
+TEST_F(AdsFixture, CountryCodesNamingMainlandChinaInAnyCaseSkipAnalytics) {
+  const std::pair<const char*, bool> cases[] = {{"cn", true},  {"Cn", true},   {"CHN", true}, {"xchnx", true},
+                                                {"china", true}, {"JP", false}, {"", false},   {"HK", false}};
+  for (auto& [code, china] : cases) {
+    settings.countryCode = code;
+    OpenApp();
+    Start();
+    ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3)) << code;
+    EXPECT_EQ(ads().IsInChina(), china) << code;
+    Run(0.2f);
+    EXPECT_EQ(hub->Firebase()->AnalyticsInitializing(), !china) << code;
+  }
+}
+
+TEST_F(AdsFixture, MissingKeysSwitchTheirFeaturesOffAndStartUpStillEnds) {
+  LogRecorder log;
+  Quillon::AdKeys::Factory() = nullptr;
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  EXPECT_TRUE(log.Contains("AdKeys の派生クラスが見当たりません。"));
+  EXPECT_TRUE(log.Contains("No MaxSDK Key. Initialization Skipped."));
+  EXPECT_FALSE(network().IsInitialized());
+  MakeAnalyticsReady();  // analytics is not held back by an SDK that never starts
+  Run(5);
+  EXPECT_FALSE(ads().InterstitialReady());
+  EXPECT_FALSE(network().bannerVisible());
+
+  // Only the interstitial unit: no banner, no rewarded, no bidding.
+  struct InterstitialOnly : Quillon::AdKeys {
+    std::optional<std::string> MaxSdkKey() const override { return "key"; }
+    std::optional<std::string> MaxInterstitialAdUnitId() const override { return "0123456789abcdef"; }
+  };
+  Quillon::AdKeys::Factory() = [] { return std::make_shared<InterstitialOnly>(); };
+  OpenApp();
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  ads().LoadRewarded();
+  Run(3);
+  EXPECT_FALSE(ads().RewardedReady());
+  EXPECT_EQ(parts.headerBidding->requestCount(), 0);
+  EXPECT_FALSE(network().bannerVisible());
+}
+
+// ---- consent ----------------------------------------------------------------------------------
+
+TEST_F(AdsFixture, ConsentIsAskedWhereTheDialogAppliesUntilThePlayerAccepts) {
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
+  Quillon::RegisterServicePrefabs();
+  {
+    LogRecorder log;
+    Start();
+    ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+    EXPECT_TRUE(ads().NeedGdprDialog());
+    EXPECT_TRUE(log.Contains("ConsentDialogState: Applies"));
+    auto* canvas = Engine::Object::Create("Canvas");
+    hub->canvasTransform = &canvas->transform();
+    auto h = hub->StartRoutine(hub->CoShowGdprDialog());
+    app->Frame();
+    ASSERT_EQ(canvas->transform().childCount(), 1);
+    canvas->transform().GetChild(0)->gameObject().GetComponent<Quillon::HyperCasual::GdprDialog>()->OnClickGdprAccept();
+    Run(0.1f);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(log.Contains("Accept Gdpr: True"));
+  }
+  // The SDK keeps the answer: the next launch asks nothing.
+  OpenApp();
+  LogRecorder log;
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  EXPECT_FALSE(ads().NeedGdprDialog());
+  EXPECT_FALSE(log.Contains("ConsentDialogState"));
+
+  // Where the dialog does not apply, nothing is asked either.
+  settings.consentDialogState = Sdk::ConsentDialogState::DoesNotApply;
+  ServiceTest::ScratchDir other("ads-other");
+  dir.path.swap(other.path);
+  OpenApp();
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  EXPECT_FALSE(ads().NeedGdprDialog());
+  dir.path.swap(other.path);
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+TEST(AdNetworkSettings, ShippedConfigurationAndHostileValues) {
+  auto shipped = Sdk::AdNetworkSettings::FromConfig();
+  EXPECT_GT(shipped.fillRate, 0);
+  EXPECT_GE(shipped.loadDelayMax, shipped.loadDelayMin);
+
+  LogRecorder log;
+  auto s = Sdk::AdNetworkSettings::FromJsonText(
+      R"({"fillRate": 7, "failureRate": "half", "loadDelayMin": 5, "loadDelayMax": 1,
+          "consentDialogState": "Applies", "autoClose": "sometimes"})");
+  EXPECT_EQ(s.fillRate, 1);
+  EXPECT_FLOAT_EQ(s.failureRate, Sdk::AdNetworkSettings{}.failureRate);
+  EXPECT_EQ(s.loadDelayMin, 5);
+  EXPECT_EQ(s.loadDelayMax, 5);
+  EXPECT_EQ(s.consentDialogState, Sdk::ConsentDialogState::Applies);
+  EXPECT_EQ(s.autoClose, Sdk::AdNetworkSettings::AutoClose::Headless);
+  EXPECT_GE(log.Count(Engine::LogLevel::Warning), 4);
+  EXPECT_EQ(Sdk::AdNetworkSettings::FromJsonText("{not json").fillRate, Sdk::AdNetworkSettings{}.fillRate);
+}
+
+TEST(AdKeysBayline, ShippedKeysHaveTheirVendorsForms) {
+  AdKeysBayline keys;
+  auto matches = [](const std::optional<std::string>& v, const char* pattern) {
+    return v && std::regex_match(*v, std::regex(pattern));
+  };
+  const char* uuid = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}";
+  EXPECT_TRUE(matches(keys.MaxSdkKey(), "[A-Za-z0-9_-]{86}"));
+  EXPECT_TRUE(matches(keys.MaxInterstitialAdUnitId(), "[0-9a-f]{16}"));
+  EXPECT_TRUE(matches(keys.MaxRewardedAdUnitId(), "[0-9a-f]{16}"));
+  EXPECT_TRUE(matches(keys.MaxBannerAdUnitId(), "[0-9a-f]{16}"));
+  EXPECT_TRUE(matches(keys.ImmersiveAdUnitId(), "ca-app-pub-[0-9]{16}/[0-9]{10}"));
+  EXPECT_TRUE(matches(keys.TenjinApiKey(), "[A-Z0-9]{32}"));
+  EXPECT_TRUE(matches(keys.AdjustAppToken(), "[a-z0-9]{12}"));
+  EXPECT_TRUE(matches(keys.AmazonAppId(), uuid));
+  EXPECT_TRUE(matches(keys.AmazonVideoInterSlotId(), uuid));
+  EXPECT_TRUE(matches(keys.AmazonBannerSlotId(), uuid));
+  EXPECT_TRUE(matches(keys.AmazonRewardedSlotId(), uuid));
+}

@@ -69,7 +69,7 @@ class NotificationManager : public Engine::Component {
             Advertisements::AdManager* adManager);
   void OnLaunchOrResume();
   /// The application leaves (true) or comes back from (false) the background.
-  void OnApplicationPause(bool pause);
+  void OnApplicationPause(bool pause) override;
   /// Tops up the schedule to the end of the coming week.
   void ScheduleNotifications();
   /// Nothing to ask on this platform.

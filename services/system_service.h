@@ -112,7 +112,7 @@ class SystemService : public Engine::Component, public IVibrator {
   void Update() override;
   void OnDestroy() override;
   /// The application went to the background (true) or came back (false).
-  void OnApplicationPause(bool pause);
+  void OnApplicationPause(bool pause) override;
 
   // ---- level reporting ----
   void OnLevelStart(bool sendFirebaseEvent);

@@ -62,6 +62,25 @@ void App::CancelInvokes(Component* host) {
     if (d.hosted && d.host.get() == host) d.fn = nullptr;
 }
 
+namespace {
+void NotifyPause(Object& o, bool paused) {
+  if (!o.activeInHierarchy()) return;
+  // Hooks may add components or children: walk by index.
+  for (size_t i = 0; i < o.components().size(); ++i) {
+    Component* c = o.components()[i].get();
+    if (c->isActiveAndEnabled()) c->OnApplicationPause(paused);
+  }
+  for (size_t i = 0; i < o.children().size(); ++i) NotifyPause(*o.children()[i], paused);
+}
+}  // namespace
+
+void App::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  for (int s = 0; s < scenes_->sceneCount(); ++s)
+    for (Object* root : scenes_->GetSceneAt(s)->GetRootObjects()) NotifyPause(*root, paused);
+}
+
 void App::PostToMainThread(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(postedMutex_);
   posted_.push_back(std::move(fn));

@@ -78,6 +78,11 @@ class App {
   void Invoke(std::function<void()> fn, float delay, Component* host = nullptr);
   void CancelInvokes(Component* host);
 
+  /// Tells every active component that the program went to the background or came back;
+  /// repeated calls with the same state are ignored.
+  void SetApplicationPaused(bool paused);
+  bool applicationPaused() const { return applicationPaused_; }
+
   /// Queues `fn` to run on the main thread at step 3 of the next frame (before Update hooks).
   /// The one call that is safe from any thread: background work reports back through it.
   void PostToMainThread(std::function<void()> fn);
@@ -104,6 +109,7 @@ class App {
   AppSettings settings_;
   App* previous_ = nullptr;
   bool quit_ = false;
+  bool applicationPaused_ = false;
   int targetFrameRate_ = 60;
   float accumulator_ = 0;
   std::mt19937_64 random_;

@@ -134,6 +134,10 @@ class Component : public Tracked {
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
 
+  /// The program goes to the background (true) or comes back (false): a phone switching apps,
+  /// a desktop window minimised or restored. Active components hear it, in hierarchy order.
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
   /// Copies this component onto `target` when the object is instantiated from an existing
   /// instance rather than from a prefab factory. Components that can be copied override it.
   virtual Component* CloneTo(Object& target) const;

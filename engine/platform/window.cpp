@@ -219,7 +219,18 @@ void Window::PollEvents() {
           impl_->UpdateSize();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && es) {
           es->ReleaseAll();
+        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && impl_->app) {
+          impl_->app->SetApplicationPaused(true);
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED && impl_->app) {
+          impl_->app->SetApplicationPaused(false);
         }
+        break;
+      // A phone switching apps.
+      case SDL_APP_WILLENTERBACKGROUND:
+        if (impl_->app) impl_->app->SetApplicationPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        if (impl_->app) impl_->app->SetApplicationPaused(false);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {

@@ -108,3 +108,23 @@ TEST(FrameOrder, PostedWorkRunsOnTheNextFrame) {
   app.Frame();
   EXPECT_EQ(ran, 1);
 }
+
+TEST(FrameOrder, ApplicationPauseReachesActiveComponentsOncePerChange) {
+  struct Listener : Component {
+    std::vector<bool> heard;
+    void OnApplicationPause(bool paused) override { heard.push_back(paused); }
+  };
+  App app;
+  auto& active = Object::Create("a")->AddComponent<Listener>();
+  Object* parent = Object::Create("p");
+  auto& child = Object::Create("c", &parent->transform())->AddComponent<Listener>();
+  Object* off = Object::Create("off");
+  auto& hidden = off->AddComponent<Listener>();
+  off->SetActive(false);
+  app.SetApplicationPaused(true);
+  app.SetApplicationPaused(true);  // no change: no second call
+  app.SetApplicationPaused(false);
+  EXPECT_EQ(active.heard, (std::vector<bool>{true, false}));
+  EXPECT_EQ(child.heard, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(hidden.heard.empty());
+}

@@ -13,11 +13,11 @@
 #include "engine/render/screenshot.h"
 #include "level/game_events.h"
 #include "shell/common.h"
-#include "services/remote_settings.h"
 #include "shell/core.h"
 #include "shell/headless_play.h"
 #include "shell/level_bundle.h"
-#include "shell/level_host.h"
+#include "shell/game_scene.h"
+#include "shell/game_scene_manager.h"
 
 namespace Bayline::App {
 
@@ -51,38 +51,25 @@ int Run(const Options& opt) {
     ~SinkGuard() { GameEvents::SetSink({}); }
   } sinkGuard;
 
-  // Until the play screen takes over, the player's bundle is played from the player's progress
-  // through the level host; each clear advances and saves the progress.
-  std::unique_ptr<LevelHost> host;
+  // The play scene: its controller prepares the player's current level in the first frame.
+  // The default bundle must be usable before the play screen starts.
   try {
-    Core* core = Core::instance;
-    host = std::make_unique<LevelHost>(core ? core->mainCamera() : nullptr);
-    if (core && core->remoteSettings) {
-      host->tuning().animationSpeed = core->remoteSettings->animationSpeed();
-      host->tuning().carColliderScale = core->remoteSettings->carColliderScale();
-      host->tuning().autoCrashRestoreTime = core->remoteSettings->autoCrashRestoreTime();
-      host->tuning().undoEnabled = core->remoteSettings->undoEnabled();
-    }
-    auto& user = Common::user();
-    host->UseBundle(user.levelBundleName().empty() ? "55C" : user.levelBundleName());
-    host->onCleared = [](const LevelHost::Result&) {
-      Common::user().CompleteLevel();
-      Common::SaveUserData();
-    };
-    host->Prepare(user.levelCompleteCount());
+    LevelBundle check(Common::user().levelBundleName(), "55C");
   } catch (const LevelBundleError& e) {
     Engine::Log::Error(e.what());
     return 5;
   }
+  GameScene& scene = GameScene::Build();
+  GameSceneManager& manager = *scene._manager;
   std::unique_ptr<Autoplayer> autoplay;
-  if (opt.autoplay > 0) autoplay = std::make_unique<Autoplayer>(*host, opt.autoplay);
+  if (opt.autoplay > 0) autoplay = std::make_unique<Autoplayer>(manager, opt.autoplay);
   std::unique_ptr<ScriptPlayer> script;
   if (!opt.script.empty()) {
     script = std::make_unique<ScriptPlayer>();
     if (!script->Load(opt.script)) return 2;
   }
   auto beforeFrame = [&] {
-    if (script) script->BeforeFrame(host.get());
+    if (script) script->BeforeFrame(&manager);
     if (autoplay) autoplay->BeforeFrame();
   };
 

@@ -13,6 +13,7 @@
 #include "level/car.h"
 #include "level/level.h"
 #include "level/vehicle.h"
+#include "shell/game_scene_manager.h"
 #include "shell/level_host.h"
 
 namespace Bayline {
@@ -42,9 +43,49 @@ std::vector<Engine::Vec3> Resample(const std::vector<Engine::Vec3>& line, float 
   return out;
 }
 
+class HostTarget final : public PlayTarget {
+ public:
+  explicit HostTarget(LevelHost& h) : host(h) {}
+  Level* level() const override { return host.level(); }
+  bool playing() const override { return host.state() == ILevelOwner::State::Game; }
+  int levelIndex() const override { return host.levelIndex(); }
+  std::string levelName() const override { return host.levelName(); }
+  int clearedCount() const override { return host.clearedCount(); }
+  void Undo() override { host.Undo(); }
+  LevelHost& host;
+};
+
+class PlayScreenTarget final : public PlayTarget {
+ public:
+  explicit PlayScreenTarget(GameSceneManager& m) : manager(m) {}
+  Level* level() const override { return manager.level(); }
+  bool playing() const override { return manager.state() == ILevelOwner::State::Game; }
+  int levelIndex() const override { return manager.levelIndexInBundle(); }
+  std::string levelName() const override {
+    Level* l = manager.level();
+    return l ? l->gameObject().name() : std::string();
+  }
+  int clearedCount() const override { return manager.clearedCount(); }
+  void Undo() override { manager.Undo(); }
+  void Settle() override {
+    if (ChallengeUi* ui = manager.challengeUi(); ui && ui->visible()) ui->Accept();
+  }
+  GameSceneManager& manager;
+};
+
 }  // namespace
 
-Autoplayer::Autoplayer(LevelHost& host, int levels) : host_(host), target_(levels) {}
+std::unique_ptr<PlayTarget> PlayTarget::Of(GameSceneManager& manager) {
+  return std::make_unique<PlayScreenTarget>(manager);
+}
+
+std::unique_ptr<PlayTarget> PlayTarget::Of(LevelHost& host) { return std::make_unique<HostTarget>(host); }
+
+Autoplayer::Autoplayer(LevelHost& host, int levels) : host_(PlayTarget::Of(host)), target_(levels) {}
+
+Autoplayer::Autoplayer(GameSceneManager& manager, int levels) : host_(PlayTarget::Of(manager)), target_(levels) {}
+
+Autoplayer::~Autoplayer() = default;
 
 std::vector<Autoplayer::Stroke> Autoplayer::PlanStrokes(const Level& level) {
   std::vector<Stroke> strokes;
@@ -84,9 +125,9 @@ void Autoplayer::BeforeFrame() {
   if (done_) return;
   Engine::EventSystem* events = Events();
   if (!events) return;
-  if (host_.clearedCount() > seenClears_) {
-    cleared_ += host_.clearedCount() - seenClears_;
-    seenClears_ = host_.clearedCount();
+  if (host_->clearedCount() > seenClears_) {
+    cleared_ += host_->clearedCount() - seenClears_;
+    seenClears_ = host_->clearedCount();
     step_ = -1;
     strokes_.clear();
     if (target_ > 0 && cleared_ >= target_) {
@@ -94,17 +135,18 @@ void Autoplayer::BeforeFrame() {
       return;
     }
   }
-  Level* level = host_.level();
-  if (!level || host_.state() != ILevelOwner::State::Game) return;
-  if (level != preparedLevel_ || host_.levelIndex() != preparedIndex_) {
+  Level* level = host_->level();
+  if (!level || !host_->playing()) return;
+  if (level != preparedLevel_ || host_->levelIndex() != preparedIndex_) {
+    host_->Settle();
     preparedLevel_ = level;
-    preparedIndex_ = host_.levelIndex();
+    preparedIndex_ = host_->levelIndex();
     settle_ = kSettleFrames;
     step_ = -1;
     waited_ = 0;
     strokes_ = PlanStrokes(*level);
     if (strokes_.empty()) {
-      failure_ = host_.levelName() + ": no hint line for a car the player draws";
+      failure_ = host_->levelName() + ": no hint line for a car the player draws";
       done_ = true;
       return;
     }
@@ -130,7 +172,7 @@ void Autoplayer::BeforeFrame() {
   }
   waited_ += Engine::Time::deltaTime > 0 ? Engine::Time::deltaTime : 1.0f / 60.0f;
   if (waited_ > kClearTimeout) {
-    failure_ = host_.levelName() + ": not cleared " + std::to_string(int(kClearTimeout)) +
+    failure_ = host_->levelName() + ": not cleared " + std::to_string(int(kClearTimeout)) +
                " s after drawing its hint lines";
     done_ = true;
   }
@@ -204,6 +246,16 @@ bool ScriptPlayer::Load(const std::string& path) {
 }
 
 void ScriptPlayer::BeforeFrame(LevelHost* host) {
+  std::unique_ptr<PlayTarget> target = host ? PlayTarget::Of(*host) : nullptr;
+  BeforeFrame(target.get());
+}
+
+void ScriptPlayer::BeforeFrame(GameSceneManager* manager) {
+  std::unique_ptr<PlayTarget> target = manager ? PlayTarget::Of(*manager) : nullptr;
+  BeforeFrame(target.get());
+}
+
+void ScriptPlayer::BeforeFrame(PlayTarget* host) {
   Engine::EventSystem* events = Events();
   for (; next_ < entries_.size() && entries_[next_].frame <= frame_; ++next_) {
     const Entry& e = entries_[next_];

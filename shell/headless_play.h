@@ -13,8 +13,32 @@
 
 namespace Bayline {
 
+class GameSceneManager;
 class LevelHost;
 class Level;
+
+/// What the players need of whatever shows the level: the play screen, or the level host of
+/// the tools.
+class PlayTarget {
+ public:
+  virtual ~PlayTarget() = default;
+  /// The level on screen, or null.
+  virtual Level* level() const = 0;
+  /// The level takes touches now.
+  virtual bool playing() const = 0;
+  virtual int levelIndex() const = 0;
+  virtual std::string levelName() const = 0;
+  /// Levels cleared so far (skips do not count).
+  virtual int clearedCount() const = 0;
+  /// The undo button.
+  virtual void Undo() = 0;
+  /// Answers whatever stands between the player and drawing (a challenge offer is taken).
+  virtual void Settle() {}
+
+  /// The play screen's controller, or the level host, seen as a target.
+  static std::unique_ptr<PlayTarget> Of(GameSceneManager& manager);
+  static std::unique_ptr<PlayTarget> Of(LevelHost& host);
+};
 
 /// Draws the hint lines of the level on screen, one finger per line, all at once, and waits
 /// for the level to be cleared.
@@ -29,6 +53,8 @@ class Autoplayer {
 
   /// `levels`: how many clears to play; 0 or less plays until stopped.
   Autoplayer(LevelHost& host, int levels);
+  Autoplayer(GameSceneManager& manager, int levels);
+  ~Autoplayer();
 
   void BeforeFrame();
   bool done() const { return done_; }
@@ -46,7 +72,7 @@ class Autoplayer {
   static std::vector<Stroke> PlanStrokes(const Level& level);
 
  private:
-  LevelHost& host_;
+  std::unique_ptr<PlayTarget> host_;
   int target_;
   int cleared_ = 0;
   int seenClears_ = 0;
@@ -80,6 +106,8 @@ class ScriptPlayer {
 
   /// Injects the events of frame `frame` (counted from 0 at the first BeforeFrame).
   void BeforeFrame(LevelHost* host);
+  void BeforeFrame(GameSceneManager* manager);
+  void BeforeFrame(PlayTarget* target);
   bool finished() const { return next_ >= entries_.size(); }
   const std::vector<Entry>& entries() const { return entries_; }
 

@@ -48,6 +48,7 @@ UI::Text& Label(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 p
   t.color = color;
   t.alignment = UI::TextAnchor::MiddleCenter;
   t.horizontalOverflow = UI::HorizontalWrapMode::Overflow;
+  t.verticalOverflow = UI::VerticalWrapMode::Overflow;
   t.raycastTarget = false;
   return t;
 }
@@ -55,7 +56,7 @@ UI::Text& Label(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 p
 /// A little parking lot: four cars at the bottom, their spots at the top, and the red car's
 /// route drawn as a ribbon between them, the way the game's first level looks.
 void ParkingScene(Engine::Transform* parent) {
-  auto& lot = Panel("Lot", parent, {0.5f, 0.5f}, {0, 60}, {820, 760}, kAsphalt);
+  auto& lot = Panel("Lot", parent, {0.5f, 0.5f}, {0, -20}, {820, 720}, kAsphalt);
   Engine::Transform* t = &lot.transform();
   for (int i = 0; i < 4; ++i) {
     float x = -300 + 200 * float(i);
@@ -63,15 +64,15 @@ void ParkingScene(Engine::Transform* parent) {
     spot.a = 0.35f;
     Panel("Spot", t, {0.5f, 0.5f}, {x, 240}, {150, 220}, spot);
     Panel("SpotLine", t, {0.5f, 0.5f}, {x - 85, 240}, {10, 240}, {1, 1, 1, 0.8f});
-    // The red car's spot is on the far right: its route crosses the lot.
+    // The cars stand in another order than their spots, so the red car's route crosses the lot.
     int car = (i + 3) % 4;
     Panel("Car", t, {0.5f, 0.5f}, {x, -250}, {110, 190}, kCarColors[car]);
     Panel("Cabin", t, {0.5f, 0.5f}, {x, -230}, {80, 80}, {0.85f, 0.92f, 1, 0.9f});
   }
   Color route = kCarColors[0];
-  Panel("RouteUp", t, {0.5f, 0.5f}, {-100, -60}, {26, 250}, route);
-  Panel("RouteAcross", t, {0.5f, 0.5f}, {50, 60}, {326, 26}, route);
-  Panel("RouteToSpot", t, {0.5f, 0.5f}, {200, 150}, {26, 200}, route);
+  Panel("RouteUp", t, {0.5f, 0.5f}, {-100, -50}, {26, 210}, route);
+  Panel("RouteAcross", t, {0.5f, 0.5f}, {-200, 60}, {226, 26}, route);
+  Panel("RouteToSpot", t, {0.5f, 0.5f}, {-300, 110}, {26, 100}, route);
 }
 
 std::string CountdownText(HouseAdKind kind, float remaining) {
@@ -94,7 +95,7 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
   Panel("AdTag", t, {0, 1}, {90, -70}, {120, 64}, {1, 1, 1, 0.85f});
   Label("AdTagText", t, {0, 1}, {90, -70}, {120, 64}, "Ad", 40, kNight);
 
-  headline_ = &Label("Title", t, {0.5f, 1}, {0, -330}, {1000, 240}, "BAY LINE", 200, kWhite);
+  headline_ = &Label("Title", t, {0.5f, 1}, {0, -300}, {1000, 300}, "BAY LINE", 200, kWhite);
   Label("Subtitle", t, {0.5f, 1}, {0, -500}, {1000, 100}, "Draw a line. Park every car.", 64, kCarColors[3]);
   ParkingScene(t);
 

@@ -1,5 +1,7 @@
 #include "ads_fixture.h"
+#include "engine/ui/ui.h"
 #include "services/ad_manager.h"
+#include "services/rewarded_watcher.h"
 
 using namespace AdsTest;
 using Bayline::Advertisements::AdManager;
@@ -193,4 +195,28 @@ TEST_F(PolicyFixture, StoreReviewTakesExactlyOneInterstitialWithTheRealAdService
   ASSERT_TRUE(RunUntil([&] { return !h.IsRunning(); }, 1));
   EXPECT_TRUE(policy->lastSucceeded());
   EXPECT_EQ(Sent("qn_store_review").size(), 1u);
+}
+
+TEST_F(PolicyFixture, RewardedButtonsAreDimmedAndUnclickableWhileNoRewardedAdIsReady) {
+  StartPolicy();
+  MakeAnalyticsReady();
+  RewardedWatcher::canShowRewarded = [this] { return policy->CanShowRewarded(); };
+  Engine::Object* button = Engine::Object::Create("WatchButton");
+  auto& face = button->AddComponent<Engine::UI::Image>();
+  auto& label = Engine::Object::Create("Label", &button->transform())->AddComponent<Engine::UI::Image>();
+  button->AddComponent<RewardedWatcher>();
+  app->Frame(0.05f);
+  for (auto* g : {&face, &label}) {
+    EXPECT_FALSE(g->raycastTarget);
+    EXPECT_FLOAT_EQ(g->color.r, 0.5f);
+    EXPECT_FLOAT_EQ(g->color.a, 1);
+  }
+  hub->LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return policy->CanShowRewarded(); }));
+  app->Frame(0.05f);
+  for (auto* g : {&face, &label}) {
+    EXPECT_TRUE(g->raycastTarget);
+    EXPECT_FLOAT_EQ(g->color.r, 1);
+  }
+  RewardedWatcher::canShowRewarded = nullptr;
 }

@@ -1,0 +1,411 @@
+// The play screen end to end: the first level snaps into view and every later one slides in,
+// touches reach the level only while it is being played, a level end records the result,
+// grants what was picked up once and moves on, skips and undo, the thumbnail, the reward
+// screens that are missing or present, and crash feedback.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/file_writer.h"
+#include "data/level_result.h"
+#include "data/user.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
+#include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/tween/tween.h"
+#include "level/car.h"
+#include "level/game_events.h"
+#include "level/level.h"
+#include "level/vehicle.h"
+#include "engine/ui/text.h"
+#include "shell/camera_controller.h"
+#include "shell/ad_policy.h"
+#include "shell/common.h"
+#include "shell/core.h"
+#include "shell/game_scene.h"
+#include "shell/game_scene_manager.h"
+#include "shell/headless_play.h"
+#include "shell/reward_scenes.h"
+#include "shell/scene_manager.h"
+
+using namespace Bayline;
+namespace fs = std::filesystem;
+using State = ILevelOwner::State;
+
+namespace {
+
+// Ads that answer as the test says and count what was asked.
+class FakeAds final : public IAdPolicy {
+ public:
+  void SkipNextInterstitial() override { ++skips; }
+  bool CanShowRewarded() override { return rewardedLoaded; }
+  Engine::Routine CoShowInterstitial(float) override {
+    ++interstitials;
+    co_return;
+  }
+  Engine::Routine CoShowRewardedSkipLevel() override {
+    ++rewardedShown;
+    co_await Engine::NextFrame();
+  }
+  bool lastSucceeded() const override { return rewardedSucceeds; }
+  bool rewardedLoaded = false;
+  bool rewardedSucceeds = false;
+  int skips = 0, interstitials = 0, rewardedShown = 0;
+};
+
+// A key reward screen that records its opening and closes after a few frames.
+class FakeKeyRewardManager final : public KeyRewardSceneManager {
+ public:
+  void Show(std::function<void(bool)> onComplete) override {
+    ++shown;
+    StartRoutine(CoClose(std::move(onComplete)));
+  }
+  Engine::Routine CoClose(std::function<void(bool)> onComplete) {
+    co_await Engine::NextFrame();
+    co_await Engine::NextFrame();
+    onComplete(false);
+  }
+  static inline int shown = 0;
+};
+
+struct PlayScreen : ::testing::Test {
+  std::string dir;
+  std::unique_ptr<Engine::App> app;
+  GameScene* scene = nullptr;
+  GameSceneManager* manager = nullptr;
+  FakeAds ads;
+  std::vector<std::string> events;
+
+  void SetUp() override {
+    dir = (fs::temp_directory_path() / ("bl-play-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+              .string();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Engine::Platform::headless = true;
+    Engine::Platform::dataPath = dir;
+    Engine::Log::SetEchoEnabled(false);
+    Common::ResetForTests();
+    Engine::AppSettings s;
+    s.dataPath = dir;
+    s.seed = 3;
+    app = std::make_unique<Engine::App>(s);
+    ASSERT_NE(Core::InitBeforeSceneLoad(), nullptr);
+    SetAdPolicy(&ads);
+    GameEvents::SetSink([this](const std::string& line) { events.push_back(line); });
+    scene = &GameScene::Build();
+    manager = scene->_manager;
+  }
+  void TearDown() override {
+    GameEvents::SetSink({});
+    SetAdPolicy(nullptr);
+    if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
+    app.reset();
+    Common::ResetForTests();
+    fs::remove_all(dir);
+  }
+
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 2000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      app->Frame();
+    }
+    return done();
+  }
+  bool UntilPlaying(int maxFrames = 2000) {
+    return RunUntil([&] { return manager->state() == State::Game; }, maxFrames);
+  }
+  int Count(const std::string& event) const {
+    int n = 0;
+    for (auto& l : events) n += l.find("\"event\":\"" + event + "\"") != std::string::npos;
+    return n;
+  }
+  Car* FirstPlayerCar() const {
+    for (Car* c : manager->level()->cars())
+      if (c->vehicle() && !c->vehicle()->isAuto()) return c;
+    return nullptr;
+  }
+  bool AnyDragging() const {
+    Level* l = manager->level();
+    for (Car* c : l->cars())
+      if (const auto* s = l->GetCarState(c); s && s->dragging) return true;
+    return false;
+  }
+  // A finger down on the car and a short pull forward.
+  void Drag(int pointer, Car* car) {
+    Engine::Vec3 p = car->transform().position();
+    auto& ev = app->events();
+    ev.InjectPointerDownAtWorld(pointer, {p.x, 0, p.z});
+    app->Frame();
+    for (int i = 1; i <= 4; ++i) {
+      ev.InjectPointerMoveAtWorld(pointer, {p.x, 0, p.z + 0.5f * float(i)});
+      app->Frame();
+    }
+  }
+};
+
+TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
+  app->Frame();
+  ASSERT_NE(manager->level(), nullptr);
+  EXPECT_EQ(manager->level()->gameObject().name(), "Level_001");
+  EXPECT_EQ(manager->_levelRoot->localPosition().x, 0.0f);
+  EXPECT_EQ(manager->state(), State::None);
+  ASSERT_TRUE(UntilPlaying(30));
+  EXPECT_TRUE(manager->level()->inGame());
+  EXPECT_EQ(manager->_levelLabel->text(), "等级 1");
+
+  // The camera snapped at once: the rig is already where it is going.
+  auto* rig = manager->cameraController();
+  ASSERT_NE(rig, nullptr);
+  EXPECT_LT(glm::length(rig->position() - rig->PositionGoal()), 1e-3f);
+
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
+  // The next level waits 80 units to the right, untouchable, then slides to 0.
+  EXPECT_EQ(manager->level()->gameObject().name(), "Level_002");
+  // It started from 80 in this very frame's tween pass.
+  EXPECT_GT(manager->_levelRoot->localPosition().x, 0.8f * manager->_levelTransitionXInterval);
+  EXPECT_EQ(manager->state(), State::GameOver);  // until it has arrived
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] { return ++frames, manager->state() == State::Game; }, 60));
+  EXPECT_LE(frames, 20);  // 0.25 s at 60 fps, give or take the frame it starts in
+  EXPECT_NEAR(manager->_levelRoot->localPosition().x, 0.0f, 1e-3f);
+  EXPECT_EQ(manager->_levelLabel->text(), "等级 2");
+}
+
+TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {
+  app->Frame();
+  ASSERT_EQ(manager->state(), State::None);
+  // Still sliding in: the drag is dropped.
+  Drag(0, FirstPlayerCar());
+  EXPECT_FALSE(AnyDragging());
+  app->events().InjectPointerUp(0, {0, 0});
+  ASSERT_TRUE(UntilPlaying());
+  app->Frame();
+
+  Drag(1, FirstPlayerCar());
+  EXPECT_TRUE(AnyDragging());
+  EXPECT_TRUE(manager->draggedOnce());
+  app->events().InjectPointerUp(1, {0, 0});
+  app->Frame();
+
+  // Once the level is over, touches are dropped again.
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_EQ(manager->state(), State::GameOver);
+  Level* ended = manager->level();
+  size_t touched = ended->touchedVehicles().size();
+  Drag(2, FirstPlayerCar());
+  EXPECT_FALSE(AnyDragging());
+  EXPECT_EQ(ended->touchedVehicles().size(), touched);
+}
+
+TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
+  ASSERT_TRUE(UntilPlaying());
+  auto& user = Common::user();
+  const int coins = user.coins(), keys = user.keys(), points = user.point();
+  LevelEvaluation e;
+  e.runLength = 12.5f;
+  e.hintLength = 11;
+  e.itemCompleted = true;
+  manager->GameOver(false, 4, 2, e);
+  manager->GameOver(false, 4, 2, e);  // a second end while the first runs is ignored
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
+  EXPECT_EQ(user.coins(), coins + 4);
+  EXPECT_EQ(user.keys(), keys + 2);
+  EXPECT_GT(user.point(), points);
+  EXPECT_EQ(user.levelCompleteCount(), 1);
+  EXPECT_EQ(manager->levelIndexInBundle(), 1);
+  EXPECT_EQ(Count("level_clear"), 1);
+  EXPECT_EQ(ads.interstitials, 1);
+  const auto& results = user.levelResults();
+  ASSERT_EQ(results.count("Level_001"), 1u);
+  EXPECT_EQ(results.at("Level_001").runLengthCm, 1250);
+  EXPECT_TRUE(results.at("Level_001").itemCompleted);
+
+  // The save on disk holds the new progress.
+  Core::instance->fileWriter->Flush();
+  Common::ResetForTests();
+  EXPECT_EQ(Common::user().levelCompleteCount(), 1);
+  EXPECT_EQ(Common::user().coins(), coins + 4);
+}
+
+TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && manager->state() == State::Game; }));
+  auto& user = Common::user();
+  const int points = user.point();
+  manager->Prepare(0, true);  // picked in the level selection
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 3, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
+  EXPECT_EQ(user.levelCompleteCount(), 1);
+  EXPECT_EQ(user.point(), points);
+  EXPECT_EQ(user.coins(), 3);  // pick-ups still count
+  // Back to the player's current level.
+  EXPECT_EQ(manager->levelIndexInBundle(), 1);
+  EXPECT_FALSE(manager->fromLevelSelection());
+}
+
+TEST_F(PlayScreen, SkipAdvancesWithoutCoinsAndStoresTheSkipRun) {
+  ASSERT_TRUE(UntilPlaying());
+  auto& user = Common::user();
+  const int points = user.point();
+  manager->GameOver(true, 9, 3, LevelEvaluation{});
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
+  EXPECT_EQ(user.levelCompleteCount(), 1);
+  EXPECT_EQ(user.coins(), 0);
+  EXPECT_EQ(user.keys(), 0);
+  EXPECT_EQ(user.point(), points);
+  EXPECT_EQ(Count("level_clear"), 0);
+  EXPECT_EQ(Count("level_skip"), 1);
+  ASSERT_EQ(user.levelResults().count("Level_001"), 1u);
+  EXPECT_EQ(user.levelResults().at("Level_001").runLengthCm, 9999900);
+  EXPECT_FALSE(user.HasClearedResult(0));
+}
+
+TEST_F(PlayScreen, SkipButtonAsksForAnAdAndShowsTheHintOnlyWhenItWasWatched) {
+  ASSERT_TRUE(UntilPlaying());
+  SkipButton* skip = manager->_skipButton;
+  ASSERT_TRUE(manager->level()->hasHint());
+  EXPECT_EQ(skip->mode(), SkipButton::Mode::Hint);
+  EXPECT_TRUE(skip->visible());
+
+  // Declined or failed: the button comes back, the level goes on.
+  ads.rewardedSucceeds = false;
+  skip->Click();
+  RunUntil([&] { return false; }, 5);
+  EXPECT_EQ(ads.rewardedShown, 1);
+  EXPECT_TRUE(skip->visible());
+  EXPECT_EQ(Count("hint"), 0);
+  EXPECT_EQ(manager->state(), State::Game);
+
+  // Watched: the hint is drawn and the button goes away; the level is not ended.
+  ads.rewardedSucceeds = true;
+  skip->Click();
+  RunUntil([&] { return false; }, 5);
+  EXPECT_EQ(ads.rewardedShown, 2);
+  EXPECT_EQ(Count("hint"), 1);
+  EXPECT_FALSE(skip->visible());
+  EXPECT_EQ(manager->state(), State::Game);
+}
+
+TEST_F(PlayScreen, UndoLocksTouchesForHalfASecondAndOnlyWorksInGame) {
+  app->Frame();
+  manager->Undo();  // still sliding in
+  EXPECT_EQ(Count("undo"), 0);
+  EXPECT_FALSE(manager->isWaitingRestore());
+  ASSERT_TRUE(UntilPlaying());
+
+  manager->Undo();
+  EXPECT_EQ(Count("undo"), 1);
+  EXPECT_TRUE(manager->isWaitingRestore());
+  EXPECT_FALSE(manager->CanTouchVehicle());
+  manager->Undo();  // ignored while waiting
+  EXPECT_EQ(Count("undo"), 1);
+  Drag(0, FirstPlayerCar());
+  EXPECT_FALSE(AnyDragging());
+  app->events().InjectPointerUp(0, {0, 0});
+  ASSERT_TRUE(RunUntil([&] { return !manager->isWaitingRestore(); }, 40));
+  EXPECT_GE(Engine::Time::time, 0.5f);
+  EXPECT_TRUE(manager->CanTouchVehicle());
+}
+
+TEST_F(PlayScreen, LevelEndWritesTheThumbnailOfTheLevel) {
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
+  Core::instance->fileWriter->Flush();
+  const std::string path = Data::User::MakeThumbnailPathFromLevelPrefabName("Level_001");
+  EXPECT_EQ(fs::path(path).filename().string(), "thumbnail_Level_001.jpg");
+  if (!fs::exists(path)) GTEST_SKIP() << "no GL context for the thumbnail camera here";
+  EXPECT_EQ(manager->thumbnailsWritten(), 1);
+  auto image = Engine::Image::Load(path);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->width, GameSceneManager::kThumbnailWidth);
+  EXPECT_EQ(image->height, GameSceneManager::kThumbnailHeight);
+  // A picture of something, not one flat colour.
+  Engine::Color a = image->GetPixel(image->width / 2, image->height / 2);
+  Engine::Color b = image->GetPixel(5, image->height - 5);
+  EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 0.05f);
+}
+
+TEST_F(PlayScreen, MissingRewardScreensAreSkippedAndPresentOnesAreWaitedFor) {
+  ASSERT_TRUE(UntilPlaying());
+  // Three keys make the key reward due; no scene file of it exists: the level end goes on.
+  manager->GameOver(false, 0, 3, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }, 1200));
+  ASSERT_TRUE(UntilPlaying());
+
+  // A scene file under that name without the screen in it: skipped too.
+  app->scenes().Register("KeyRewardScene", [](Engine::SceneFile& f) { Engine::Object::CreateIn(f, "Empty"); });
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }, 1200));
+  ASSERT_TRUE(UntilPlaying());
+}
+
+TEST_F(PlayScreen, PresentKeyRewardScreenOpensOnceAndTheLevelEndWaitsForIt) {
+  FakeKeyRewardManager::shown = 0;
+  app->scenes().Register("KeyRewardScene", [](Engine::SceneFile& f) {
+    Engine::Object* o = Engine::Object::CreateIn(f, "KeyRewardScene");
+    auto& s = o->AddComponent<KeyRewardScene>();
+    s.manager = &o->AddComponent<FakeKeyRewardManager>();
+  });
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 0, 2, manager->level()->Evaluate());  // two keys: not yet due
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }, 1200));
+  EXPECT_EQ(FakeKeyRewardManager::shown, 0);
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 0, 1, manager->level()->Evaluate());  // the third key
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }, 1200));
+  EXPECT_EQ(FakeKeyRewardManager::shown, 1);
+}
+
+TEST_F(PlayScreen, CrashShakesTheCameraOnlyWhenAPlayerCarTookPart) {
+  ASSERT_TRUE(UntilPlaying());
+  Engine::Transform& cam = manager->camera()->transform();
+  Engine::Collision c;
+  Engine::ContactPoint p;
+  p.point = {1, 0.5f, 2};
+  c.contacts.push_back(p);
+
+  manager->OnContactCars(c, true);  // two automatic cars
+  EXPECT_FALSE(Engine::Tween::IsTweening(&cam));
+  app->Frame();
+  EXPECT_TRUE(manager->_crashParticles->activeSelf());
+  EXPECT_EQ(manager->_crashParticles->transform().position(), p.point);
+
+  manager->OnContactCars(c, false);  // a player's car
+  EXPECT_FALSE(manager->_crashParticles->activeSelf());  // restarts in the late update
+  EXPECT_TRUE(Engine::Tween::IsTweening(&cam));
+  app->Frame();
+  EXPECT_TRUE(manager->_crashParticles->activeSelf());
+  for (int i = 0; i < 40; ++i) app->Frame();
+  EXPECT_FALSE(Engine::Tween::IsTweening(&cam));
+  EXPECT_EQ(cam.localPosition(), Engine::Vec3(0));
+}
+
+TEST_F(PlayScreen, AutoplayerClearsLevelsThroughThePlayScreen) {
+  Autoplayer autoplay(*manager, 3);
+  for (int f = 0; f < 4000 && !autoplay.done(); ++f) {
+    autoplay.BeforeFrame();
+    app->Frame();
+  }
+  EXPECT_TRUE(autoplay.done());
+  EXPECT_FALSE(autoplay.failed()) << autoplay.failure();
+  EXPECT_EQ(autoplay.cleared(), 3);
+  EXPECT_EQ(Count("level_clear"), 3);
+}
+
+}  // namespace

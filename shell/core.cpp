@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
 #include "presentation/localization_manager.h"
 #include "presentation/se.h"
 #include "presentation/text_localizer.h"
@@ -25,6 +26,9 @@
 
 namespace Bayline {
 namespace {
+// Above the play screen's and reward screens' canvases, below the house ads (1000).
+constexpr int kOverlayCanvasSortingOrder = 500;
+
 std::string Seconds(float s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", double(s));
@@ -181,10 +185,17 @@ void RegisterCorePrefabs() {
     Engine::Camera::SetMain(&cam);
     auto& thumb = Engine::Object::Create("ThumbnailCamera", &root->transform())->AddComponent<Engine::Camera>();
     Engine::Object* canvas = Engine::Object::Create("Canvas", &root->transform());
+    // The persistent overlay: the no-connection window, the consent dialog and the frame-rate
+    // overlay sit on it, above the game's own screens and below the house ads.
+    auto& overlay = canvas->AddComponent<Engine::Canvas>();
+    overlay.renderMode = Engine::RenderMode::ScreenSpaceOverlay;
+    overlay.sortingOrder = kOverlayCanvasSortingOrder;
+    canvas->AddComponent<Engine::UI::CanvasScaler>().referenceResolution = {1080, 1920};
     auto& core = root->AddComponent<Core>();
     core._camera = &cam;
     core._thumbnailCamera = &thumb;
     core._canvas = &canvas->transform();
+    core._overlayCanvas = &overlay;
     core._systemService = &hub;
     core._soundManager = &sound;
     return root;

@@ -8,6 +8,7 @@
 
 namespace Engine {
 class Camera;
+class Canvas;
 }
 namespace Quillon {
 class FileWriter;
@@ -36,6 +37,8 @@ class Core : public Engine::Component {
   Engine::Camera* _camera = nullptr;
   Engine::Camera* _thumbnailCamera = nullptr;
   Engine::Transform* _canvas = nullptr;
+  /// The canvas on `_canvas`: an overlay over everything the game draws, scaled from 1080 x 1920.
+  Engine::Canvas* _overlayCanvas = nullptr;
   Quillon::HyperCasual::SystemService* _systemService = nullptr;
   Quillon::SoundManager* _soundManager = nullptr;
 

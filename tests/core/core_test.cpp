@@ -12,6 +12,9 @@
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/ui/ui.h"
 #include "services/service_links.h"
 #include "services/system_service.h"
 #include "shell/common.h"
@@ -182,4 +185,62 @@ TEST(NoConnectionWindow, MessageFollowsTheSystemLanguage) {
   EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::ChineseSimplified)), "读取数据失败\n请检查您的网络连接状态");
   EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::ChineseTraditional)), "Can't load data\nCheck your connection");
   EXPECT_EQ(Quillon::NoConnectionWindow::MessageFor(int(L::English)), "Can't load data\nCheck your connection");
+}
+
+// The window as the player sees it, over a level's sky colour, in each language: the message is
+// drawn in glyphs the font has (no missing-glyph boxes), dark on the white frame, and the dimmer
+// darkens the screen around it. The frames are saved as /tmp/views-no-connection-<lang>.png.
+TEST_F(CoreFixture, ShownNoConnectionWindowDrawsItsMessage) {
+  Core* core = Boot();
+  Engine::Camera::screenSize = {540, 960};
+  if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context";
+  const Engine::Color sky{0.45f, 0.7f, 0.9f, 1};
+  core->mainCamera()->backgroundColor = sky;
+  Engine::Platform::OverrideReachability(false);
+  EXPECT_FALSE(core->TryShowNoConnectionWindow());  // made now, counters at zero
+  app->RunFrames(3);
+  struct Case {
+    Engine::SystemLanguage lang;
+    const char* code;
+  };
+  for (Case c : {Case{Engine::SystemLanguage::English, "en"}, Case{Engine::SystemLanguage::Japanese, "ja"},
+                 Case{Engine::SystemLanguage::ChineseSimplified, "cn"}}) {
+    SCOPED_TRACE(c.code);
+    Engine::Platform::OverrideLanguage(c.lang);
+    ASSERT_TRUE(core->TryShowNoConnectionWindow());
+    app->RunFrames(40);  // fully faded in
+    ASSERT_TRUE(core->NoConnectionWindowVisible());
+    Engine::Transform* textT = core->_canvas->Find("NoConnectionWindow/Frame/Text");
+    ASSERT_TRUE(textT);
+    auto* label = textT->gameObject().GetComponent<Engine::UI::Text>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), Quillon::NoConnectionWindow::MessageFor(int(c.lang)));
+    for (char32_t cp : Engine::UI::DecodeUtf8(label->text()))
+      if (cp != U'\n' && cp != U' ') EXPECT_TRUE(label->font()->HasCharacter(cp)) << "U+" << std::hex << uint32_t(cp);
+
+    Engine::Image shown = Engine::CaptureScreen();
+    ASSERT_EQ(shown.width, 540);
+    EXPECT_TRUE(shown.SavePNG((fs::temp_directory_path() / (std::string("views-no-connection-") + c.code + ".png")).string()));
+    // The label's rectangle on screen (an overlay canvas's world units are pixels).
+    Engine::Vec3 corners[4];
+    Engine::GetRectTransform(textT->gameObject()).GetWorldCorners(corners);
+    auto darkInLabel = [&](const Engine::Image& img) {
+      int n = 0;
+      for (int y = int(corners[0].y); y < int(corners[1].y); ++y)
+        for (int x = int(corners[0].x); x < int(corners[3].x); ++x) {
+          Engine::Color p = img.GetPixel(x, y);
+          n += p.r + p.g + p.b < 1.2f;
+        }
+      return n;
+    };
+    const int withText = darkInLabel(shown);
+    label->SetText("");
+    const int withoutText = darkInLabel(Engine::CaptureScreen());
+    EXPECT_GT(withText, 1500) << "the message should be drawn";
+    EXPECT_LT(withoutText, 50) << "the frame behind the message is light";
+    // Outside the frame the dimmer halves the sky.
+    Engine::Color corner = shown.GetPixel(10, 10);
+    EXPECT_NEAR(corner.b, sky.b * 0.5f, 0.06f);
+  }
+  Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
 }

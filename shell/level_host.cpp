@@ -1,16 +1,21 @@
 #include "shell/level_host.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "data/user.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/input/event_system.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui.h"
 #include "level/car.h"
+#include "level/car_skin.h"
 #include "level/game_events.h"
 #include "level/layers.h"
 #include "level/level.h"
@@ -21,7 +26,10 @@
 #include "engine/core/resources.h"
 #include "level/vehicle.h"
 #include "shell/camera_controller.h"
+#include "shell/const.h"
+#include "shell/core.h"
 #include "shell/level_manager.h"
+#include "shell/level_scenery.h"
 
 namespace Bayline {
 
@@ -78,7 +86,9 @@ struct LevelHost::Watch {
   int keys = 0;
 };
 
-LevelHost::LevelHost(Engine::Camera* camera) : undoButton_(std::make_unique<HostUndoButton>()) {
+LevelHost::LevelHost(Engine::Camera* camera)
+    : carSkinId_(Data::User::kDefaultCarSkin) {
+  undoButton_ = std::make_unique<HostUndoButton>();
   root_ = Engine::Object::Create("LevelHost");
   auto& driver = root_->AddComponent<LevelHostDriver>();
   driver.host = this;
@@ -114,13 +124,22 @@ LevelHost::LevelHost(Engine::Camera* camera) : undoButton_(std::make_unique<Host
   });
 
   camera_ = camera;
+  Engine::Transform* rigTransform = nullptr;
   if (!camera_) {
-    rig_ = Engine::Object::Create("HostCamera", &root_->transform());
-    camera_ = &rig_->AddComponent<Engine::Camera>();
-    camera_->fieldOfView = 40;
+    rig_ = Engine::Object::Create("HostCameraRig", &root_->transform());
+    camera_ = &Engine::Object::Create("HostCamera", &rig_->transform())->AddComponent<Engine::Camera>();
     camera_->backgroundColor = {0.55f, 0.7f, 0.55f, 1};
+    if (!Engine::Camera::main()) Engine::Camera::SetMain(camera_);
   }
-  cameraController_ = std::make_unique<Quillon::CameraController>(*camera_, camera_->transform(), false);
+  // The rig is the camera's parent, so a shake of the camera's own local position (crashes)
+  // never fights the framing.
+  rigTransform = camera_->transform().parent() ? camera_->transform().parent() : &camera_->transform();
+  camera_->fieldOfView = kFieldOfView;
+  camera_->farClipPlane = 200;
+  scenery_ = std::make_unique<LevelScenery>(*camera_, root_->transform());
+  BuildLevelLabel();
+  cameraController_ = std::make_unique<Quillon::CameraController>(*camera_, *rigTransform, true);
+  cameraController_->SetStiffness(kCameraStiffness);
   if (auto* app = Engine::App::current()) {
     app->events().SetFallbackHandler(root_);
     app->events().SetEventCamera(camera_);
@@ -152,6 +171,33 @@ Level* LevelHost::level() const { return current_ ? current_->GetComponent<Level
 
 uint32_t LevelHost::drawableLayerMask() const { return Layers::kDrawableLayerMask; }
 
+ICoinGetEffectManager* LevelHost::coinGetEffectManager() { return scenery_ ? scenery_->coinEffects() : nullptr; }
+
+void LevelHost::SetCarSkinId(int32_t id) {
+  if (id == carSkinId_ && carSkinResolved_) return;
+  carSkinId_ = id;
+  carSkinResolved_ = false;
+  carSkinTemplate_ = nullptr;
+}
+
+const Engine::Object* LevelHost::selectedCarSkinTemplate() const {
+  if (!carSkinResolved_) {
+    carSkinResolved_ = true;
+    CarSkin* skin = Const::GetCarSkinPrefab(carSkinId_);
+    if (!skin && carSkinId_ != Data::User::kDefaultCarSkin) {
+      Engine::Log::Warning("LevelHost: car skin " + std::to_string(carSkinId_) + " is not in the catalogue; the cars wear " +
+                           std::to_string(Data::User::kDefaultCarSkin));
+      skin = Const::GetCarSkinPrefab(Data::User::kDefaultCarSkin);
+    }
+    carSkinTemplate_ = skin ? &skin->gameObject() : nullptr;
+  }
+  return carSkinTemplate_;
+}
+
+void LevelHost::UpdateCarSkin() {
+  if (Level* l = level()) l->UpdateCarSkin();
+}
+
 Level* LevelHost::Prepare(int index) {
   if (current_) {
     // Off at once, so its bodies leave the world before the next physics step; gone at the
@@ -163,6 +209,7 @@ Level* LevelHost::Prepare(int index) {
   state_ = State::None;
   advanceTimer_ = -1;
   index_ = index;
+  if (levelLabel_) levelLabel_->SetText("等级 " + std::to_string(index + 1));
   Level* level = nullptr;
   if (manager_) {
     level = manager_->InstantiateLevel(&levelRoot_->transform(), index);
@@ -171,11 +218,16 @@ Level* LevelHost::Prepare(int index) {
     level = LevelLoader::Build(*single_, name_, &levelRoot_->transform())->GetComponent<Level>();
   }
   if (!level) return nullptr;
+  const bool firstLevel = boundingPoints_.empty();
   current_ = &level->gameObject();
   GameEvents::Emit("level_prepare", {{"index", index}, {"level", name_}});
   bool replace = replaceKeys ? replaceKeys(index, name_) : false;
-  level->Init(this, startLinePrefab_, routeLinePrefab_, nullptr, PartLooks::AutoGoalMark(), coinPrefab_, replace);
-  FrameTo(*level);
+  level->Init(this, startLinePrefab_, routeLinePrefab_, scenery_->gravelEffectPrefab(), PartLooks::AutoGoalMark(),
+              coinPrefab_, replace);
+  scenery_->DressGround(*level);
+  scenery_->ShowBackground(index, level->type() == Level::Type::Bonus,
+                           manager_ ? manager_->backgroundSwitchInterval() : 0);
+  FrameTo(*level, firstLevel);
   watch_ = std::make_unique<Watch>();
   watch_->cars.resize(level->cars().size());
   state_ = State::Game;
@@ -185,10 +237,46 @@ Level* LevelHost::Prepare(int index) {
   return level;
 }
 
-void LevelHost::FrameTo(Level& level) {
-  auto points = level.GetBoundingPoints();
-  cameraController_->FitByMove(kCameraForward, 0.06f, 0.06f, 0.03f, 0.03f, points);
-  cameraController_->Converge();
+void LevelHost::FrameTo(Level& level, bool converge) {
+  boundingPoints_ = level.GetBoundingPoints();
+  cameraController_->FitByMove(kCameraForward, kTopMargin, kBottomMargin, kSideMargin, kSideMargin, boundingPoints_);
+  // The first level is simply there; later ones are glided to.
+  if (converge) cameraController_->Converge();
+  UpdateShadowDistance();
+}
+
+void LevelHost::BuildLevelLabel() {
+  // The level number on a dark translucent plate at the top of the screen, clear of the lot.
+  Engine::Object* canvasObj = Engine::Object::Create("HostCanvas", &root_->transform());
+  canvasObj->AddComponent<Engine::Canvas>();
+  canvasObj->AddComponent<Engine::UI::CanvasScaler>();
+  Engine::Object* plate = Engine::Object::Create("LevelPlate", &canvasObj->transform());
+  auto& plateRect = Engine::GetRectTransform(*plate);
+  plateRect.SetAnchors({0.5f, 1}, {0.5f, 1});
+  plateRect.SetPivot({0.5f, 1});
+  plateRect.SetAnchoredPosition({0, -36});
+  plateRect.SetSizeDelta({420, 110});
+  auto& image = plate->AddComponent<Engine::UI::Image>();
+  image.color = {0.05f, 0.08f, 0.16f, 0.45f};
+  // Touches go through to the level: the plate is a picture, not a button.
+  image.raycastTarget = false;
+  Engine::Object* label = Engine::Object::Create("LevelLabel", &plate->transform());
+  Engine::GetRectTransform(*label).Stretch();
+  levelLabel_ = &label->AddComponent<Engine::UI::Text>();
+  levelLabel_->SetFont("mplus-1c-heavy");
+  levelLabel_->fontSize = 70;
+  levelLabel_->color = {1, 1, 1, 1};
+  levelLabel_->alignment = Engine::UI::TextAnchor::MiddleCenter;
+  levelLabel_->raycastTarget = false;
+}
+
+void LevelHost::UpdateShadowDistance() {
+  // Shadows reach just past the far end of the level, so the shadow map's texels are spent
+  // where the cars are.
+  float farthest = 0;
+  for (const Engine::Vec3& p : boundingPoints_)
+    farthest = std::max(farthest, camera_->transform().InverseTransformPoint(p).z);
+  if (farthest > 0) Engine::RenderSettings::shadowDistance = farthest;
 }
 
 bool LevelHost::Undo() {
@@ -249,6 +337,11 @@ void LevelHost::GameOver(bool isSkip, int coins, int keys, const LevelEvaluation
 void LevelHost::ManualUpdate(float deltaTime) {
   Level* l = level();
   if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualUpdate(deltaTime);
+  // The skin screen moves the camera away; the rig waits until it is back.
+  if (!(Core::instance && Core::instance->cameraMoved())) {
+    cameraController_->ManualUpdate(deltaTime);
+    UpdateShadowDistance();
+  }
   PollEvents();
   if (advanceTimer_ >= 0) {
     advanceTimer_ -= deltaTime;

@@ -8,6 +8,7 @@
 // line_finished, run_start, car_arrived, car_crash, pick_up, level_clear, level_fail_once,
 // first_goal and undo. What it cannot hear from the level's owner calls it reads from the
 // level after each frame's update, in the level's car order, so the log is deterministic.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ class App;
 class Camera;
 class Object;
 class Transform;
+namespace UI {
+class Text;
+}
 }  // namespace Engine
 
 namespace Quillon {
@@ -34,6 +38,7 @@ namespace Bayline {
 class Level;
 class LevelManager;
 class LevelHostDriver;
+class LevelScenery;
 
 class LevelHost final : public ILevelOwner {
  public:
@@ -79,11 +84,26 @@ class LevelHost final : public ILevelOwner {
   /// The undo button: restores, and a second press removes the last line.
   bool Undo();
 
+  /// The player's chosen car skin, a catalogue id; every player car of the next level wears it
+  /// (UpdateCarSkin re-dresses the level on screen). An unknown id falls back to the default.
+  void SetCarSkinId(int32_t id);
+  int32_t carSkinId() const { return carSkinId_; }
+  void UpdateCarSkin();
+
+  /// Margins of the camera's framing (fractions of the screen height and width).
+  static constexpr float kTopMargin = 0.06153846f, kBottomMargin = 0.12307692f;
+  static constexpr float kSideMargin = 0.0f;
+  /// How fast the camera glides to a new level's framing (easing rate per second).
+  static constexpr float kCameraStiffness = 8.0f;
+  /// The camera's vertical field of view: narrow enough that the far end of the lot is not
+  /// squeezed, wide enough that the camera stays close.
+  static constexpr float kFieldOfView = 38.0f;
+
   // ILevelOwner.
   Engine::Camera* camera() const override { return camera_; }
   uint32_t drawableLayerMask() const override;
   CrashDeformationParams& crashDeformationParams() override { return crash_; }
-  ICoinGetEffectManager* coinGetEffectManager() override { return nullptr; }
+  ICoinGetEffectManager* coinGetEffectManager() override;
   State state() const override { return state_; }
   IUndoButton* undoButton() override { return undoButton_.get(); }
   void OnFirstGoal() override;
@@ -93,8 +113,11 @@ class LevelHost final : public ILevelOwner {
   void ShowTemporaryCoinCount() override {}
   void ShowTemporaryKeyCount() override {}
   const LevelTuning& levelTuning() const override { return tuning_; }
+  const Engine::Object* selectedCarSkinTemplate() const override;
 
   LevelTuning& tuning() { return tuning_; }
+  Quillon::CameraController& cameraController() { return *cameraController_; }
+  LevelScenery& scenery() { return *scenery_; }
 
   // Called by the host's driver component.
   void ManualUpdate(float deltaTime);
@@ -103,7 +126,9 @@ class LevelHost final : public ILevelOwner {
 
  private:
   struct Watch;
-  void FrameTo(Level& level);
+  void FrameTo(Level& level, bool converge);
+  void UpdateShadowDistance();
+  void BuildLevelLabel();
   void PollEvents();
 
   Engine::Object* root_ = nullptr;       // the host's own objects: driver, templates, camera rig
@@ -114,6 +139,12 @@ class LevelHost final : public ILevelOwner {
   Engine::Camera* camera_ = nullptr;
   Engine::Object* rig_ = nullptr;
   std::unique_ptr<Quillon::CameraController> cameraController_;
+  std::unique_ptr<LevelScenery> scenery_;
+  Engine::UI::Text* levelLabel_ = nullptr;
+  std::vector<Engine::Vec3> boundingPoints_;  // of the level on screen, for the shadow range
+  int32_t carSkinId_;
+  mutable const Engine::Object* carSkinTemplate_ = nullptr;
+  mutable bool carSkinResolved_ = false;
   std::unique_ptr<IUndoButton> undoButton_;
   std::unique_ptr<LevelManager> manager_;
   std::optional<LevelTemplate> single_;

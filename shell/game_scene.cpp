@@ -396,7 +396,7 @@ GameScene& GameScene::Build() {
   Engine::GetRectTransform(*frontObj).Stretch();
   auto& front = frontObj->AddComponent<Engine::Canvas>();
 
-  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -30}, {600, 90});
+  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -130}, {600, 100});
   Engine::UI::Text* levelLabel = Label(*labelObj, "", 64);
 
   CoinCounter& coinCounter = *BuildCoinCounter(&canvasObj->transform());

@@ -31,6 +31,8 @@ Engine::UI::Text* Label(Engine::Object& o, const std::string& text, int fontSize
   t.fontSize = fontSize;
   t.alignment = Engine::UI::TextAnchor::MiddleCenter;
   t.horizontalOverflow = Engine::UI::HorizontalWrapMode::Overflow;
+  // A label never loses its only line to a rectangle a little too short for the font.
+  t.verticalOverflow = Engine::UI::VerticalWrapMode::Overflow;
   t.color = color;
   t.raycastTarget = false;
   t.SetText(text);

@@ -163,6 +163,7 @@ TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
   ASSERT_TRUE(UntilPlaying(30));
   EXPECT_TRUE(manager->level()->inGame());
   EXPECT_EQ(manager->_levelLabel->text(), "等级 1");
+  EXPECT_FALSE(manager->_levelLabel->Layout(1).empty());  // it fits its rectangle
 
   // The camera snapped at once: the rig is already where it is going.
   auto* rig = manager->cameraController();

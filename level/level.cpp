@@ -5,6 +5,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "level/block.h"
@@ -17,6 +18,7 @@
 #include "level/level_fx.h"
 #include "level/path_renderer.h"
 #include "level/pole.h"
+#include "level/scenery_looks.h"
 #include "level/start_line.h"
 #include "level/vehicle.h"
 #include "presentation/se.h"
@@ -129,7 +131,11 @@ void Level::Init(ILevelOwner* manager, const Engine::Object* startLinePrefab, co
     state.routeLine->SetEnabled(false);
     if (const auto& m = state.routeLine->material()) m->color = car->GetRouteLineColor();
 
-    Engine::Object* gravel = InstantiateOr(gravelEffectPrefab, _routeLineRoot, "Gravel");
+    // An owner without a gravel template of its own gets the registered one.
+    Engine::Object* gravel =
+        gravelEffectPrefab || !Engine::Resources::HasPrefab(SceneryLooks::kGravelEffectPrefab)
+            ? InstantiateOr(gravelEffectPrefab, _routeLineRoot, "Gravel")
+            : Engine::Resources::Instantiate(SceneryLooks::kGravelEffectPrefab, _routeLineRoot);
     state.gravelEffect = gravel->GetComponentInChildren<GravelEffect>(true);
     if (!state.gravelEffect) state.gravelEffect = &gravel->AddComponent<GravelEffect>();
 

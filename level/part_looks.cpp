@@ -19,6 +19,7 @@
 #include "level/level_fx.h"
 #include "level/level_parts.h"
 #include "level/pole.h"
+#include "level/scenery_looks.h"
 #include "level/start_line.h"
 
 namespace Bayline::PartLooks {
@@ -483,6 +484,8 @@ void RegisterPrefabs() {
   Engine::Resources::RegisterPrefab(LevelParts::kCoinPrefab, [](Transform* p) { return BuildItemPrefab(false, p); });
   Engine::Resources::RegisterPrefab(LevelParts::kKeyPrefab, [](Transform* p) { return BuildItemPrefab(true, p); });
   Engine::Resources::RegisterPrefab(kStartLinePrefab, BuildStartLinePrefab);
+  // The ground pieces and the gravel behind a finger come with the parts.
+  SceneryLooks::RegisterPrefabs();
 }
 
 }  // namespace Bayline::PartLooks

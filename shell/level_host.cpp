@@ -224,7 +224,6 @@ Level* LevelHost::Prepare(int index) {
   bool replace = replaceKeys ? replaceKeys(index, name_) : false;
   level->Init(this, startLinePrefab_, routeLinePrefab_, scenery_->gravelEffectPrefab(), PartLooks::AutoGoalMark(),
               coinPrefab_, replace);
-  scenery_->DressGround(*level);
   scenery_->ShowBackground(index, level->type() == Level::Type::Bonus,
                            manager_ ? manager_->backgroundSwitchInterval() : 0);
   FrameTo(*level, firstLevel);

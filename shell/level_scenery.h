@@ -1,8 +1,8 @@
 #pragma once
 // What surrounds the level on the play screen: the sun, the background picture with its
-// lighting preset, the asphalt texture of the ground pieces, the coin bursts of pick-ups and
-// the gravel a finger kicks up while it draws. None of it changes the puzzle; it is made once
-// when the play screen starts and dressed onto every level as it is prepared.
+// lighting preset, the coin bursts of pick-ups and the gravel a finger kicks up while it draws
+// (level/scenery_looks.h, which also gives the ground pieces their asphalt). None of it
+// changes the puzzle; it is made once when the screen starts and follows every level.
 #include <memory>
 
 #include "level/level_owner.h"
@@ -39,12 +39,6 @@ class LevelScenery {
   /// Shows the background (and with it the lighting preset) of a level; bonus levels get the
   /// bonus picture.
   void ShowBackground(int levelIndex, bool bonus, int switchInterval);
-  /// Puts the asphalt on the level's built-in ground pieces (a registered ground prefab keeps
-  /// its own look). Any owner of levels may call it after building a level.
-  static void DressGround(Level& level);
-  /// One gravel effect (the level's GravelEffect switch driving a particle system) under
-  /// `parent`; the factory of gravelEffectPrefab.
-  static Engine::Object* BuildGravelEffect(Engine::Transform* parent);
 
   /// Handed to the level as its owner's coin-burst effect.
   ICoinGetEffectManager* coinEffects();

@@ -35,6 +35,7 @@
 #include "shell/core.h"
 #include "shell/game_scene_manager.h"
 #include "shell/level_bundle.h"
+#include "shell/level_scenery.h"
 #include "shell/play_screen_widgets.h"
 #include "shell/reward_scenes.h"
 #include "shell/scene_manager.h"
@@ -365,13 +366,9 @@ GameScene& GameScene::Build() {
 
   Engine::Object* levelRoot = Engine::Object::Create("LevelRoot", &root->transform());
 
-  // Light, backdrop and effects.
-  Engine::RenderSettings::ambientLight = {0.62f, 0.66f, 0.74f, 1};
-  Engine::Object* sunObj = Engine::Object::Create("Sun", &root->transform());
-  auto& sun = sunObj->AddComponent<Engine::Light>();
-  sun.shadowStrength = 0.55f;
-  Background& background = Background::Create(*camera, &sun);
-  auto& coinEffects = Engine::Object::Create("CoinGetEffects", &root->transform())->AddComponent<CoinGetEffectManager>();
+  // Light, backdrop, coin bursts and the gravel behind the finger.
+  scene._scenery = std::make_unique<LevelScenery>(*camera, root->transform());
+  LevelScenery& scenery = *scene._scenery;
   Engine::Object* crash = Engine::Object::Create("CrashParticles", &root->transform());
   auto& burst = crash->AddComponent<Engine::ParticleSystem>();
   burst.settings.duration = 0.3f;
@@ -454,8 +451,9 @@ GameScene& GameScene::Build() {
   m->_skipButton = &skip;
   m->_undoButton = &undo;
   m->_tutorial = tutorial;
-  m->_background = &background;
-  m->_coinGetEffectManager = &coinEffects;
+  m->_background = scenery.background();
+  m->_coinGetEffectManager = scenery.coinGetEffectManager();
+  m->_gravelEffectPrefab = scenery.gravelEffectPrefab();
   m->_skinButton = &skinButton;
   m->_frontCanvas = &front;
   m->_pointGaugeRoot = gaugeRoot;

@@ -22,6 +22,7 @@ namespace Bayline {
 
 class GameSceneManager;
 class Level;
+class LevelScenery;
 
 class GameScene final : public Engine::Component {
  public:
@@ -67,6 +68,7 @@ class GameScene final : public Engine::Component {
  private:
   bool _paused = false;
   std::unique_ptr<Merrow::SceneManagement::SceneManager> _sceneManager;
+  std::unique_ptr<LevelScenery> _scenery;
   uint32_t _cullingMaskBackup = 0xFFFFFFFFu;
   Engine::Transform* _coinCounterLanding = nullptr;  // handed to the core while the scene lives
 };

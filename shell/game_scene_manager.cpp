@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "data/date_time.h"
 #include "data/file_writer.h"
@@ -64,12 +63,6 @@ class CoinBurstRelay final : public ICoinGetEffectManager {
   Engine::Ref<CoinGetEffectManager> manager;
 };
 
-std::unique_ptr<ICoinGetEffectManager>& Relay(const GameSceneManager* owner) {
-  // One relay per controller; the play screen has one controller, tests may make several.
-  static std::map<const GameSceneManager*, std::unique_ptr<ICoinGetEffectManager>> relays;
-  return relays[owner];
-}
-
 }  // namespace
 
 GameSceneManager::GameSceneManager() = default;
@@ -77,7 +70,6 @@ GameSceneManager::GameSceneManager() = default;
 GameSceneManager::~GameSceneManager() {
   if (auto* app = Engine::App::current())
     if (app->events().fallbackHandler() == &gameObject()) app->events().SetFallbackHandler(nullptr);
-  Relay(this).reset();
 }
 
 void GameSceneManager::Awake() {
@@ -210,9 +202,8 @@ std::string GameSceneManager::LevelName() const {
 
 ICoinGetEffectManager* GameSceneManager::coinGetEffectManager() {
   if (!_coinGetEffectManager) return nullptr;
-  auto& relay = Relay(this);
-  if (!relay) relay = std::make_unique<CoinBurstRelay>(_coinGetEffectManager);
-  return relay.get();
+  if (!_coinEffectRelay) _coinEffectRelay = std::make_unique<CoinBurstRelay>(_coinGetEffectManager);
+  return _coinEffectRelay.get();
 }
 
 const Engine::Object* GameSceneManager::selectedCarSkinTemplate() const {

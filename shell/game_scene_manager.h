@@ -71,7 +71,7 @@ class GameSceneManager final : public Engine::Component,
   Engine::Transform* _levelRoot = nullptr;
   Engine::Object* _startLinePrefab = nullptr;
   Engine::Object* _chalkLinePrefab = nullptr;
-  Engine::Object* _gravelEffectPrefab = nullptr;
+  const Engine::Object* _gravelEffectPrefab = nullptr;
   Engine::Object* _coinPrefab = nullptr;
   Engine::SpritePtr _autoGoalSprite;
   uint32_t _drawableLayerMask = 0;
@@ -219,6 +219,7 @@ class GameSceneManager final : public Engine::Component,
   CrashDeformationParams _crashDeformation;
   LevelTuning _tuning;
   LevelEventLog _events;
+  std::unique_ptr<ICoinGetEffectManager> _coinEffectRelay;
   Engine::Tweener _slide;
   Engine::Tweener _shake;
   std::unique_ptr<Engine::RenderTexture> _thumbnailTarget;

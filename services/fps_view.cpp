@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/time.h"
+#include "engine/ui/text.h"
 #include "services/system_service.h"
 #include "services/text_number.h"
 
@@ -15,6 +16,20 @@ float FpsView::Engine_UnscaledDeltaTime() { return Engine::Time::unscaledDeltaTi
 void FpsView::Show(HyperCasual::SystemService* systemService) {
   systemService_ = systemService;
   labelEnabled = true;
+  RefreshLabel();
+}
+
+void FpsView::Hide() {
+  labelEnabled = false;
+  RefreshLabel();
+}
+
+void FpsView::RefreshLabel() {
+  if (auto* t = label.get()) {
+    t->SetEnabled(labelEnabled);
+    t->SetText(text);
+  }
+  if (auto* p = plate.get()) p->SetActive(labelEnabled);
 }
 
 void FpsView::Tick(float dt) {
@@ -34,6 +49,7 @@ void FpsView::Tick(float dt) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "AVG: %.1f\nSPK: %.1f\n%dx%d dpi=", avg, spike, w, h);
   text = buf + TextNumber::Format(dpi);
+  RefreshLabel();
 }
 
 }  // namespace Quillon

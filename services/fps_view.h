@@ -4,6 +4,10 @@
 
 #include "engine/core/object.h"
 
+namespace Engine::UI {
+class Text;
+}
+
 namespace Quillon {
 
 namespace HyperCasual {
@@ -18,12 +22,15 @@ class FpsView : public Engine::Component {
   // The label: a text widget shows `text` while `labelEnabled`.
   std::string text;
   bool labelEnabled = false;
+  /// The widgets the template binds: the label and the plate behind it (hidden with it).
+  Engine::Ref<Engine::UI::Text> label;
+  Engine::Ref<Engine::Object> plate;
 
   void Awake() override { SetDriven(DriveUpdate); }
   void Update() override { Tick(Engine_UnscaledDeltaTime()); }
 
   void Show(HyperCasual::SystemService* systemService);
-  void Hide() { labelEnabled = false; }
+  void Hide();
   /// One frame of `dt` unscaled seconds.
   void Tick(float dt);
 
@@ -32,6 +39,7 @@ class FpsView : public Engine::Component {
 
  private:
   static float Engine_UnscaledDeltaTime();
+  void RefreshLabel();
   HyperCasual::SystemService* systemService_ = nullptr;
   // Start at 60 fps so the first frames do not show a division by zero.
   float frameTime_ = 1.0f / 60.0f;

@@ -5,6 +5,9 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
 #include "services/services_config.h"
 
 namespace Quillon::HyperCasual {
@@ -14,6 +17,7 @@ Engine::Routine GdprDialog::CoShow(Engine::Ref<GdprDialog> dialog) {
   const std::string placeholder = "${APP_NAME}";
   for (size_t at; (at = dialog->messageText.find(placeholder)) != std::string::npos;)
     dialog->messageText.replace(at, placeholder.size(), ServicesConfig::Get().productName);
+  dialog->RefreshView();
   const float timeScale = Engine::Time::timeScale;
   const bool stop = dialog->stopTime;
   if (stop) Engine::Time::timeScale = 0;
@@ -22,6 +26,18 @@ Engine::Routine GdprDialog::CoShow(Engine::Ref<GdprDialog> dialog) {
   auto answered = Engine::Until([dialog] { return !dialog || dialog->accepted; });
   co_await answered;
   if (stop) Engine::Time::timeScale = timeScale;
+}
+
+void GdprDialog::ShowBlackScreen() {
+  blackScreen = true;
+  RefreshView();
+}
+
+void GdprDialog::RefreshView() {
+  if (auto* img = blackScreenImage.get()) img->SetEnabled(blackScreen);
+  if (auto* t = messageLabel.get()) t->SetText(messageText);
+  // Once accepted the dialog only waits to be closed: a second tap must not count again.
+  if (auto* b = acceptButton.get()) b->SetInteractable(!accepted);
 }
 
 void GdprDialog::OnClickGdprPrivacyPolicy() {
@@ -44,6 +60,7 @@ void GdprDialog::OnClickGdprPrivacyPolicy() {
 void GdprDialog::OnClickGdprAccept() {
   Engine::Log::Info("OnClickGdprAccept");
   accepted = true;
+  RefreshView();
 }
 
 }  // namespace Quillon::HyperCasual

@@ -6,6 +6,12 @@
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
 
+namespace Engine::UI {
+class Button;
+class Image;
+class Text;
+}  // namespace Engine::UI
+
 namespace Quillon::HyperCasual {
 
 class GdprDialog : public Engine::Component {
@@ -20,8 +26,16 @@ class GdprDialog : public Engine::Component {
   /// Opens the privacy-policy page; by default the system browser (logged only when headless).
   static inline std::function<void(const std::string& url)> openUrl;
 
+  /// The widgets the template binds; the dialog keeps them in step with the fields above.
+  Engine::Ref<Engine::UI::Image> blackScreenImage;
+  Engine::Ref<Engine::UI::Text> messageLabel;
+  Engine::Ref<Engine::UI::Button> privacyPolicyButton;
+  Engine::Ref<Engine::UI::Button> acceptButton;
+
   void Awake() override { blackScreen = false; }
-  void ShowBlackScreen() { blackScreen = true; }
+  void ShowBlackScreen();
+  /// Shows `messageText` and `blackScreen` on the widgets.
+  void RefreshView();
 
   /// Waits until the player accepts. Takes the dialog by handle: it may be destroyed meanwhile.
   static Engine::Routine CoShow(Engine::Ref<GdprDialog> dialog);

@@ -1,22 +1,156 @@
 #include "services/service_prefabs.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/resources.h"
+#include "engine/platform/platform.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/shapes.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
+#include "sdk/review/review_dialog.h"
+#include "sdk/review/review_provider.h"
 #include "services/fps_view.h"
 #include "services/gdpr_dialog.h"
 
 namespace Quillon {
 
+namespace {
+using Engine::Color;
+using Engine::Vec2;
+namespace UI = Engine::UI;
+namespace Build = Engine::UI::Build;
+namespace Shapes = Engine::UI::Shapes;
+
+constexpr const char* kFont = "mplus-1c-heavy";
+const Color kInk{0.13f, 0.15f, 0.2f, 1};
+const Color kMutedInk{0.36f, 0.39f, 0.45f, 1};
+const Color kBlue{0.16f, 0.42f, 0.93f, 1};
+const Color kPaleBlue{0.9f, 0.94f, 1, 1};
+const Color kGreen{0.16f, 0.7f, 0.36f, 1};
+
+/// A padlock: the consent dialog's sign for "your data". White, on a coloured disc.
+Engine::SpritePtr PadlockIcon() {
+  static Engine::SpritePtr sprite = Shapes::ToSprite(
+      Shapes::Paint(160,
+                    [](Vec2 p, float px) {
+                      float body = Shapes::BoxDistance(p, {0, -0.32f}, {0.62f, 0.48f}, 0.16f);
+                      float shackle = std::min({Shapes::ArcDistance(p, {0, 0.22f}, 0.36f, 1.5708f, 0.11f),
+                                                Shapes::SegmentDistance(p, {-0.36f, 0.22f}, {-0.36f, -0.1f}, 0.11f),
+                                                Shapes::SegmentDistance(p, {0.36f, 0.22f}, {0.36f, -0.1f}, 0.11f)});
+                      float hole = std::min(Shapes::CircleDistance(p, {0, -0.22f}, 0.13f),
+                                            Shapes::SegmentDistance(p, {0, -0.22f}, {0, -0.52f}, 0.06f));
+                      float cover = std::max(Shapes::Coverage(body, px) * (1 - Shapes::Coverage(hole, px)),
+                                             Shapes::Coverage(shackle, px));
+                      return Color{1, 1, 1, cover};
+                    }),
+      "consent-padlock");
+  return sprite;
+}
+
+/// A white card with a soft shadow, centred on `parent`.
+Engine::Object* Card(const char* name, Engine::Transform* parent, Vec2 position, Vec2 size, float radius) {
+  Engine::Object* shadow = Build::Node("Shadow", parent, {0.5f, 0.5f}, position + Vec2{0, -14}, size + Vec2{80, 80});
+  Build::AddImage(*shadow, {0, 0, 0, 0.4f}, Shapes::Shadow(44));
+  Engine::Object* card = Build::Node(name, parent, {0.5f, 0.5f}, position, size);
+  // The card takes touches so a tap on it never reaches what lies under the dialog.
+  Build::AddImage(*card, {1, 1, 1, 1}, Shapes::RoundedRect(radius), true);
+  return card;
+}
+
+/// A rounded button with a centred caption.
+UI::Button& PillButton(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
+                       const Color& fill, const std::string& caption, int fontSize, const Color& ink) {
+  Engine::Object* o = Build::Node(name, parent, anchor, position, size);
+  auto& img = Build::AddImage(*o, fill, Shapes::RoundedRect(size.y * 0.5f), true);
+  auto& button = Build::AddButton(*o, img);
+  Engine::Object* label = Build::Fill("Label", &o->transform());
+  Build::AddLabel(*label, caption, fontSize, ink, Engine::Font::Load(kFont));
+  return button;
+}
+
+Engine::Object* BuildFpsView(Engine::Transform* parent) {
+  Engine::Object* o = Engine::Object::Create("FpsView", parent);
+  Engine::GetRectTransform(*o).Stretch();
+  auto& view = o->AddComponent<FpsView>();
+  // Top left, under the key counter; a dark plate keeps it readable over any level, and it
+  // lets every touch through.
+  Engine::Object* plate = Build::Node("Plate", &o->transform(), {0, 1}, {24 + 220, -230 - 88}, {440, 176});
+  Build::AddImage(*plate, {0.05f, 0.06f, 0.1f, 0.72f}, Shapes::RoundedRect(24));
+  Engine::Object* labelObj = Build::Fill("Label", &plate->transform(), 18);
+  auto& label = Build::AddLabel(*labelObj, "", 34, {0.75f, 1, 0.7f, 1}, Engine::Font::Load(kFont));
+  label.alignment = UI::TextAnchor::MiddleLeft;
+  label.horizontalOverflow = UI::HorizontalWrapMode::Overflow;
+  label.lineSpacing = 1.05f;
+  view.label = &label;
+  view.plate = plate;
+  label.SetEnabled(false);
+  plate->SetActive(false);
+  return o;
+}
+
+Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
+  Engine::Object* o = Engine::Object::Create("GdprDialog", parent);
+  Engine::GetRectTransform(*o).Stretch();
+  auto& dialog = o->AddComponent<HyperCasual::GdprDialog>();
+  Engine::Ref<HyperCasual::GdprDialog> self = &dialog;
+
+  Engine::Object* dim = Build::Fill("BlackScreen", &o->transform());
+  auto& black = Build::AddImage(*dim, {0, 0, 0, 0.62f}, nullptr, true);
+  black.SetEnabled(false);
+  dialog.blackScreenImage = &black;
+
+  // The card fades in on real time: the dialog stops the game's clock while it waits.
+  Engine::Object* group = Build::Fill("Window", &o->transform());
+  auto& fade = group->AddComponent<Engine::CanvasGroup>();
+  Engine::Tween::Fade(fade, 1, 0.25f).From(0).SetUpdate(true).SetEase(Engine::Ease::OutQuad);
+  const Vec2 size{920, 1160};
+  Engine::Object* card = Card("Card", &group->transform(), {0, 0}, size, 56);
+  Engine::Transform* c = &card->transform();
+
+  Engine::Object* disc = Build::Node("IconDisc", c, {0.5f, 1}, {0, -170}, {200, 200});
+  Build::AddImage(*disc, kBlue, Shapes::Circle());
+  Build::AddImage(*Build::Node("Icon", &disc->transform(), {0.5f, 0.5f}, {0, 4}, {116, 116}), {1, 1, 1, 1},
+                  PadlockIcon());
+
+  Engine::Object* title = Build::Node("Title", c, {0.5f, 1}, {0, -350}, {size.x - 80, 90});
+  Build::AddLabel(*title, "Your privacy", 66, kInk, Engine::Font::Load(kFont));
+
+  Engine::Object* message = Build::Node("Message", c, {0.5f, 0.5f}, {0, 20}, {size.x - 140, 380});
+  auto& text = Build::AddLabel(*message, dialog.messageText, 44, kMutedInk, Engine::Font::Load(kFont));
+  text.lineSpacing = 1.2f;
+  text.resizeTextForBestFit = true;
+  text.resizeTextMinSize = 28;
+  text.resizeTextMaxSize = 44;
+  dialog.messageLabel = &text;
+
+  auto& policy = PillButton("PrivacyPolicyButton", c, {0.5f, 0}, {0, 330}, {size.x - 160, 130}, kPaleBlue,
+                            "Privacy policy", 46, kBlue);
+  policy.onClick.AddListener([self] {
+    if (auto* d = self.get()) d->OnClickGdprPrivacyPolicy();
+  });
+  dialog.privacyPolicyButton = &policy;
+  auto& accept = PillButton("AcceptButton", c, {0.5f, 0}, {0, 150}, {size.x - 160, 150}, kGreen, "Accept", 62,
+                            {1, 1, 1, 1});
+  accept.onClick.AddListener([self] {
+    if (auto* d = self.get()) d->OnClickGdprAccept();
+  });
+  dialog.acceptButton = &accept;
+  dialog.RefreshView();
+  return o;
+}
+}  // namespace
+
 void RegisterServicePrefabs() {
-  Engine::Resources::RegisterPrefab("Quillon/Prefabs/FpsView", [](Engine::Transform* parent) {
-    Engine::Object* o = Engine::Object::Create("FpsView", parent);
-    o->AddComponent<FpsView>();
-    return o;
-  });
-  Engine::Resources::RegisterPrefab("Quillon/Prefabs/GdprDialog", [](Engine::Transform* parent) {
-    Engine::Object* o = Engine::Object::Create("GdprDialog", parent);
-    o->AddComponent<HyperCasual::GdprDialog>();
-    return o;
-  });
+  Engine::Resources::RegisterPrefab("Quillon/Prefabs/FpsView", BuildFpsView);
+  Engine::Resources::RegisterPrefab("Quillon/Prefabs/GdprDialog", BuildGdprDialog);
+}
+
+std::shared_ptr<Sdk::ReviewProvider> MakeStoreReviewProvider() {
+  auto provider = std::make_shared<Sdk::LocalReviewProvider>();
+  if (!Engine::Platform::headless) provider->SetView(std::make_shared<Sdk::ReviewDialogScreen>());
+  return provider;
 }
 
 }  // namespace Quillon

@@ -179,6 +179,8 @@ void RegisterCorePrefabs() {
     auto& sound = Engine::Object::Create("SoundManager", &root->transform())->AddComponent<Quillon::SoundManager>();
     auto& hub = Engine::Object::Create("SystemService", &root->transform())
                     ->AddComponent<Quillon::HyperCasual::SystemService>();
+    // The store review shows the local review sheet (none headless, where nobody answers it).
+    hub.reviewProvider = Quillon::MakeStoreReviewProvider();
     Engine::Object* rig = Engine::Object::Create("CameraRig", &root->transform());
     Engine::Object* camObj = Engine::Object::Create("MainCamera", &rig->transform());
     auto& cam = camObj->AddComponent<Engine::Camera>();

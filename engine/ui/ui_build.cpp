@@ -43,6 +43,8 @@ Text& AddLabel(Object& o, const std::string& text, int fontSize, const Color& co
   t.fontSize = fontSize;
   t.color = color;
   t.alignment = TextAnchor::MiddleCenter;
+  // A line taller than its box still shows: fonts with tall line gaps would drop it otherwise.
+  t.verticalOverflow = VerticalWrapMode::Overflow;
   t.raycastTarget = false;
   return t;
 }

@@ -22,7 +22,7 @@ Object* Fill(const char* name, Transform* parent, float inset = 0);
 
 /// An image on `o`: a plain rectangle without a sprite, sliced when the sprite has borders.
 Image& AddImage(Object& o, const Color& color, SpritePtr sprite = nullptr, bool raycastTarget = false);
-/// A centred label over the whole rectangle of `o`.
+/// A centred label over the whole rectangle of `o`; lines may overflow it vertically.
 Text& AddLabel(Object& o, const std::string& text, int fontSize, const Color& color, FontPtr font = nullptr);
 /// A button on `o` pressing `target` (a slight shrink and darkening while held).
 Button& AddButton(Object& o, Image& target);

@@ -213,6 +213,9 @@ const Engine::Object* GameSceneManager::selectedCarSkinTemplate() const {
 
 void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) {
   HideInstruction();
+  // A level replaced while it was being played (picked in the level selection) takes no
+  // touches, skips or ends until its successor has slid in.
+  if (_state == State::Game) _state = State::None;
   _levelIndexInBundle = levelIndexInBundle;
   _fromLevelSelection = fromLevelSelection;
   auto& user = Common::user();

@@ -35,6 +35,8 @@
 #include "shell/game_scene.h"
 #include "shell/game_scene_manager.h"
 #include "shell/headless_play.h"
+#include "shell/level_bundle.h"
+#include "data/reward.h"
 #include "shell/reward_scenes.h"
 #include "shell/scene_manager.h"
 
@@ -407,6 +409,72 @@ TEST_F(PlayScreen, AutoplayerClearsLevelsThroughThePlayScreen) {
   EXPECT_FALSE(autoplay.failed()) << autoplay.failure();
   EXPECT_EQ(autoplay.cleared(), 3);
   EXPECT_EQ(Count("level_clear"), 3);
+}
+
+TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {
+  ASSERT_TRUE(UntilPlaying());
+  LevelBundle& bundle = manager->GetLevelBundle();
+  std::vector<int> challenges;
+  for (int i = 0; i < bundle.levelCount(); ++i)
+    if (bundle.IsChallenge(i)) challenges.push_back(i);
+  ASSERT_GE(challenges.size(), 2u);
+  auto& user = Common::user();
+
+  // No coins: the offer is an ad offer; declining skips the level.
+  user.CompleteLevelForDebug(challenges[0]);
+  manager->Prepare(challenges[0], false);
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  ChallengeUi* ui = manager->challengeUi();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_TRUE(ui->visible());
+  EXPECT_EQ(ui->price(), 0);
+  EXPECT_EQ(manager->_skipButton->mode(), SkipButton::Mode::SkipWithoutMovie);
+  ui->Decline();
+  EXPECT_EQ(ads.skips, 1);
+  EXPECT_EQ(Count("level_skip"), 1);
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
+  EXPECT_EQ(user.levelCompleteCount(), challenges[0] + 1);  // a skip moves on too
+
+  // Enough coins: the price is paid on accepting and the level is the player's for good.
+  user.AddCoins(1000);
+  manager->Prepare(challenges[1], false);
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  const int expected = Data::Reward::GetNicePrice(
+      int(std::nearbyint(std::sqrt(float(user.levelCompleteCount())) * float(bundle.challengePriceFactor()))), false);
+  ASSERT_TRUE(ui->visible());
+  EXPECT_EQ(ui->price(), expected);
+  EXPECT_GT(expected, 0);
+  ui->Accept();
+  EXPECT_EQ(user.coins(), 1000 - expected);
+  const std::string name = manager->level()->gameObject().name();
+  EXPECT_TRUE(user.IsLevelBought(name));
+  EXPECT_EQ(manager->state(), State::Game);
+
+  // Bought: played again without an offer.
+  manager->Prepare(challenges[1], false);
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  EXPECT_FALSE(ui->visible());
+  EXPECT_EQ(user.coins(), 1000 - expected);
+}
+
+TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffered) {
+  ASSERT_TRUE(UntilPlaying());
+  auto& user = Common::user();
+  user.AddSurpriseRewardCount(-user.remainSurpriseRewardCount());  // due after this level
+  ads.rewardedLoaded = false;
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && manager->state() == State::Game; }));
+  EXPECT_EQ(user.remainSurpriseRewardCount(), -1);  // counted down, still due
+  EXPECT_TRUE(user.IsAppearSurpriseReward());
+
+  ads.rewardedLoaded = true;  // the screen itself is not shipped yet: skipped, not waited for
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
+  EXPECT_EQ(user.remainSurpriseRewardCount(), -2 + 11);
+  EXPECT_FALSE(user.IsAppearSurpriseReward());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr float kShadowFadePx = 40;
 
 TexturePtr PanelTexture() {
   static TexturePtr tex = [] {
-    Image img = Paint(kPanelPx, [](Vec2 p, float px) {
+    ::Engine::Image img = Paint(kPanelPx, [](Vec2 p, float px) {
       // In pixels from the centre: the rounded box fills the whole picture.
       const float half = kPanelPx * 0.5f;
       Vec2 q = p * half;
@@ -38,7 +38,7 @@ TexturePtr PanelTexture() {
 
 TexturePtr ShadowTexture() {
   static TexturePtr tex = [] {
-    Image img = Paint(kPanelPx, [](Vec2 p, float) {
+    ::Engine::Image img = Paint(kPanelPx, [](Vec2 p, float) {
       const float half = kPanelPx * 0.5f;
       const float core = half - kShadowFadePx;
       float d = BoxDistance(p * half, {0, 0}, {core, core}, core * 0.6f);
@@ -52,8 +52,8 @@ TexturePtr ShadowTexture() {
 }
 }  // namespace
 
-Image Paint(int size, const std::function<Color(Vec2 p, float pixel)>& shade) {
-  Image img(size, size);
+::Engine::Image Paint(int size, const std::function<Color(Vec2 p, float pixel)>& shade) {
+  ::Engine::Image img(size, size);
   const float pixel = 2.0f / float(size);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
@@ -63,7 +63,7 @@ Image Paint(int size, const std::function<Color(Vec2 p, float pixel)>& shade) {
   return img;
 }
 
-SpritePtr ToSprite(Image image, const std::string& name, const Vec4& border) {
+SpritePtr ToSprite(::Engine::Image image, const std::string& name, const Vec4& border) {
   auto sprite = Sprite::Create(Texture::FromImage(std::move(image), name), name);
   sprite->border = border;
   return sprite;

@@ -27,6 +27,7 @@
 #include "level/game_events.h"
 #include "level/level.h"
 #include "level/vehicle.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "shell/camera_controller.h"
 #include "shell/ad_policy.h"
@@ -78,6 +79,19 @@ class FakeKeyRewardManager final : public KeyRewardSceneManager {
     onComplete(false);
   }
   static inline int shown = 0;
+};
+
+// A skin screen that keeps its close action for the test to call.
+class FakeSkinManager final : public SkinSceneManager {
+ public:
+  void Show(int, const LevelBundle* bundle) override { ++shown, hadBundle = bundle != nullptr; }
+  void OpenLevelSelection(int index) override { selection = index; }
+  void Prepare(std::function<void()> onClosed) override { close = std::move(onClosed); }
+  static inline int shown = 0;
+  static inline bool hadBundle = false;
+  static inline int selection = -1;
+  static inline std::function<void()> close;
+  static inline FakeSkinManager* last = nullptr;
 };
 
 struct PlayScreen : ::testing::Test {
@@ -475,6 +489,52 @@ TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffere
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
   EXPECT_EQ(user.remainSurpriseRewardCount(), -2 + 11);
   EXPECT_FALSE(user.IsAppearSurpriseReward());
+}
+
+TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToTheSelection) {
+  FakeSkinManager::shown = 0;
+  FakeSkinManager::selection = -1;
+  app->scenes().Register("SkinScene", [](Engine::SceneFile& f) {
+    Engine::Object* o = Engine::Object::CreateIn(f, "SkinScene");
+    auto& s = o->AddComponent<SkinScene>();
+    s.manager = FakeSkinManager::last = &o->AddComponent<FakeSkinManager>();
+  });
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && manager->state() == State::Game; }));
+
+  scene->OnClickSkin();
+  EXPECT_TRUE(scene->paused());
+  ASSERT_TRUE(RunUntil([&] { return FakeSkinManager::shown == 1; }, 10));
+  EXPECT_TRUE(FakeSkinManager::hadBundle);
+  EXPECT_EQ(FakeSkinManager::selection, -1);
+  EXPECT_TRUE(Core::instance->cameraMoved());
+  EXPECT_FALSE(manager->_frontCanvas->gameObject().activeSelf());
+  const float levelTime = manager->level()->time;
+  app->RunFrames(10);
+  EXPECT_EQ(manager->level()->time, levelTime);  // not driven while the screen is open
+
+  FakeSkinManager::last->selectedLevelIndexInBundle = 0;
+  FakeSkinManager::close();
+  EXPECT_FALSE(scene->paused());
+  EXPECT_FALSE(Core::instance->cameraMoved());
+  EXPECT_TRUE(manager->_frontCanvas->gameObject().activeSelf());
+  EXPECT_EQ(manager->levelIndexInBundle(), 0);
+  EXPECT_TRUE(manager->fromLevelSelection());
+  EXPECT_NE(manager->state(), State::Game);  // slides in first
+  ASSERT_TRUE(UntilPlaying());
+
+  // The replayed level ends: the skin screen opens again at that level, then the player's
+  // current level comes back.
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return FakeSkinManager::shown == 2; }, 1200));
+  EXPECT_EQ(FakeSkinManager::selection, 0);
+  EXPECT_EQ(manager->levelIndexInBundle(), 1);
+  EXPECT_FALSE(manager->fromLevelSelection());
+  EXPECT_EQ(Common::user().levelCompleteCount(), 1);
+  FakeSkinManager::last->selectedLevelIndexInBundle = -1;
+  FakeSkinManager::close();
+  EXPECT_EQ(manager->levelIndexInBundle(), 1);
 }
 
 }  // namespace

@@ -1,36 +1,27 @@
 #pragma once
-// The vibration on/off switch of the skin screen.
+// The vibration on/off switch of the skin screen: a round button whose icon shows the state.
 //
-// The view is kept to what the logic needs: the root's scale shows or hides it, and the icon
-// is the name of the sprite it shows. The screen that owns it wires `button` to its clickable
-// element and draws `iconSprite`.
+// BuildVibrationButton makes the whole widget; a screen may also bind its own button, icon and
+// sprites. The root's scale shows or hides it.
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "engine/core/object.h"
+#include "engine/render/sprite.h"
+
+namespace Engine::UI {
+class Button;
+class Image;
+}  // namespace Engine::UI
 
 namespace Bayline {
 
 class VibrationButton : public Engine::Component {
  public:
-  /// The click listeners of the switch's button.
-  struct Button {
-    std::vector<std::function<void()>> listeners;
-    void RemoveAllListeners() { listeners.clear(); }
-    void AddListener(std::function<void()> fn) { listeners.push_back(std::move(fn)); }
-    void Click() {
-      auto copy = listeners;  // a listener may replace the listeners
-      for (auto& fn : copy)
-        if (fn) fn();
-    }
-  };
-
   Engine::Ref<Engine::Object> root;  // scaled to 1 when visible, 0 when not
-  Button button;
-  std::string iconSprite;  // what the icon shows now
-  std::string onSprite = "vibration_on";
-  std::string offSprite = "vibration_off";
+  Engine::Ref<Engine::UI::Button> button;
+  Engine::Ref<Engine::UI::Image> iconImage;
+  Engine::SpritePtr onSprite;
+  Engine::SpritePtr offSprite;
   std::function<void(bool)> onChange;
   bool on = false;
 
@@ -40,5 +31,13 @@ class VibrationButton : public Engine::Component {
  private:
   void UpdateView();
 };
+
+/// Builds the switch under `parent` (a rectangle of a canvas): a white disc of `size` canvas
+/// units with the phone icon, bound to its painted on and off pictures.
+VibrationButton* BuildVibrationButton(Engine::Transform* parent, float size = 150);
+
+/// The painted icons: a phone with vibration waves, and the phone greyed and struck through.
+Engine::SpritePtr VibrationOnSprite();
+Engine::SpritePtr VibrationOffSprite();
 
 }  // namespace Bayline

@@ -147,6 +147,18 @@ SpritePtr Circle() {
   return s;
 }
 
+SpritePtr SoftCircle() {
+  static SpritePtr s = ToSprite(Paint(128,
+                                      [](Vec2 p, float) {
+                                        // Solid to 0.6 of the radius, then a smooth fall to the edge.
+                                        float t = std::clamp((std::sqrt(p.x * p.x + p.y * p.y) - 0.6f) / 0.4f, 0.0f, 1.0f);
+                                        float a = 1 - t * t * (3 - 2 * t);
+                                        return Color{0, 0, 0, a};
+                                      }),
+                                "ui-soft-disc");
+  return s;
+}
+
 SpritePtr Shadow(float spread) {
   static std::map<int, SpritePtr> cache;
   spread = std::max(1.0f, spread);

@@ -39,6 +39,9 @@ Color Over(const Color& top, const Color& bottom);
 SpritePtr RoundedRect(float radius = 48);
 /// A white disc (a round button, a dot).
 SpritePtr Circle();
+/// A soft dark disc fading to nothing at its edge: the shadow of a round button. Place it about
+/// a third larger than the button.
+SpritePtr SoftCircle();
 /// A soft dark blot to put under a panel as its shadow: nine-sliced, fading over `spread`
 /// canvas units. Place it larger than the panel by about `spread` on each side.
 SpritePtr Shadow(float spread = 40);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "audio_test_util.h"
 #include "engine/platform/haptics.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/ui/ui.h"
 #include "presentation/ivibrator.h"
 #include "presentation/vibration_button.h"
 #include "presentation/vibrator.h"
@@ -171,29 +177,78 @@ TEST_F(VibrationTest, PlatformErrorSwitchesVibrationOffForGood) {
   EXPECT_FALSE(Vibration::IsEnabled());
 }
 
+// The skin screen's switch: taps through the event system flip it and swap its icon, a restart
+// replaces the old listeners, and the two icons read apart on screen. The look is saved as
+// /tmp/views-vibration.png (on at the left, off at the right).
 TEST(VibrationButton, StartsShowsAndToggles) {
   Engine::App app;
-  auto* rootObject = Engine::Object::Create("Root");
-  auto* o = Engine::Object::Create("VibrationButton", &rootObject->transform());
-  auto& b = o->AddComponent<Bayline::VibrationButton>();
-  b.root = rootObject;
+  Engine::Camera::screenSize = {540, 960};
+  Engine::Object::Create("Camera")->AddComponent<Engine::Camera>().backgroundColor = {0.93f, 0.78f, 0.35f, 1};
+  auto* canvas = Engine::Object::Create("Canvas");
+  canvas->AddComponent<Engine::Canvas>();
+  canvas->AddComponent<Engine::UI::CanvasScaler>();
+  Bayline::VibrationButton& b = *Bayline::BuildVibrationButton(&canvas->transform());
+  Bayline::VibrationButton& other = *Bayline::BuildVibrationButton(&canvas->transform());
+  Engine::GetRectTransform(b.gameObject()).SetAnchoredPosition({-150, 0});
+  Engine::GetRectTransform(other.gameObject()).SetAnchoredPosition({150, 0});
+  ASSERT_TRUE(b.button && b.iconImage && b.onSprite && b.offSprite);
+  Engine::Object* root = b.root.get();
+  ASSERT_EQ(root, &b.gameObject());
+
   std::vector<bool> changes;
-  b.button.AddListener([] { FAIL() << "old listeners are replaced"; });
+  b.button->onClick.AddListener([] { FAIL() << "old listeners are replaced"; });
   b.ManunalStart(true, false, [&](bool on) { changes.push_back(on); });
   EXPECT_TRUE(b.on);
-  EXPECT_EQ(b.iconSprite, b.onSprite);
-  EXPECT_FLOAT_EQ(rootObject->transform().localScale().x, 0);
+  EXPECT_EQ(b.iconImage->sprite, b.onSprite);
+  EXPECT_FLOAT_EQ(root->transform().localScale().x, 0);
+  other.ManunalStart(false, true, nullptr);
 
-  b.button.Click();
+  auto tap = [&] {
+    Engine::Canvas::ForceUpdateCanvases();
+    Engine::Vec3 k[4];
+    Engine::GetRectTransform(b.button->gameObject()).GetWorldCorners(k);
+    Engine::Vec2 at{(k[0].x + k[2].x) * 0.5f, (k[0].y + k[2].y) * 0.5f};
+    app.events().InjectPointerDown(0, at);
+    app.Frame();
+    app.events().InjectPointerUp(0, at);
+    app.Frame();
+  };
+  tap();  // hidden (scale 0): nothing to hit
+  EXPECT_TRUE(changes.empty());
+
+  b.ManunalStart(true, true, [&](bool on) { changes.push_back(on); });
+  EXPECT_FLOAT_EQ(root->transform().localScale().x, 1);
+  tap();
   EXPECT_FALSE(b.on);
-  EXPECT_EQ(b.iconSprite, b.offSprite);
-  b.button.Click();
+  EXPECT_EQ(b.iconImage->sprite, b.offSprite);
+  tap();
   EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(b.iconImage->sprite, b.onSprite);
+
+  if (Engine::Renderer::Acquire()) {
+    Engine::Image img = Engine::CaptureScreen();
+    ASSERT_FALSE(img.empty());
+    EXPECT_TRUE(img.SavePNG((std::filesystem::temp_directory_path() / "views-vibration.png").string()));
+    // The on icon has blue waves beside the phone; the off icon a red bar and no blue.
+    auto count = [&](Bayline::VibrationButton& v, auto pick) {
+      Engine::Vec3 k[4];
+      Engine::GetRectTransform(v.iconImage->gameObject()).GetWorldCorners(k);
+      int n = 0;
+      for (int y = int(k[0].y); y < int(k[1].y); ++y)
+        for (int x = int(k[0].x); x < int(k[3].x); ++x) n += pick(img.GetPixel(x, y));
+      return n;
+    };
+    auto blue = [](const Engine::Color& c) { return c.b > 0.7f && c.r < 0.4f; };
+    auto red = [](const Engine::Color& c) { return c.r > 0.7f && c.g < 0.4f && c.b < 0.4f; };
+    EXPECT_GT(count(b, blue), 100);
+    EXPECT_EQ(count(b, red), 0);
+    EXPECT_GT(count(other, red), 100);
+    EXPECT_EQ(count(other, blue), 0);
+  }
 
   b.ManunalStart(false, true, nullptr);
-  EXPECT_FLOAT_EQ(rootObject->transform().localScale().x, 1);
-  EXPECT_EQ(b.iconSprite, b.offSprite);
-  b.button.Click();  // no callback: just the view
+  EXPECT_EQ(b.iconImage->sprite, b.offSprite);
+  b.button->onClick.Invoke();  // no callback: just the view
   EXPECT_TRUE(b.on);
 }
 

@@ -70,6 +70,10 @@ GameSceneManager::GameSceneManager() = default;
 GameSceneManager::~GameSceneManager() {
   if (auto* app = Engine::App::current())
     if (app->events().fallbackHandler() == &gameObject()) app->events().SetFallbackHandler(nullptr);
+  // The core's thumbnail camera outlives the play screen; it must not keep our target.
+  if (Core* core = Core::instance; core && _thumbnailTarget)
+    if (Engine::Camera* thumb = core->thumbnailCamera(); thumb && thumb->targetTexture == _thumbnailTarget.get())
+      thumb->targetTexture = nullptr;
 }
 
 void GameSceneManager::Awake() {
@@ -176,7 +180,10 @@ void GameSceneManager::HideInstruction() {
 void GameSceneManager::ApplyAbTestUi() {
   if (_skipButton) {
     _skipButton->gameObject().SetActive(true);
-    _skipButton->SetOnClick([this] { OnClickSkipButton(); });
+    Engine::Ref<GameSceneManager> self(this);
+    _skipButton->SetOnClick([self] {
+      if (auto* m = self.get()) m->OnClickSkipButton();
+    });
   }
   const RemoteSettings* remote = Remote();
   const float force = remote ? remote->crashForce() : 1.0f;
@@ -297,7 +304,11 @@ void GameSceneManager::GameStart() {
         _challengeUi = o ? o->GetComponent<ChallengeUi>() : nullptr;
       }
       if (ChallengeUi* ui = _challengeUi.get())
-        ui->Show([this](bool accepted) { OnChallengeUiComplete(accepted); }, user.coins() < price ? 0 : price);
+        ui->Show(
+            [self = Engine::Ref<GameSceneManager>(this)](bool accepted) {
+              if (auto* m = self.get()) m->OnChallengeUiComplete(accepted);
+            },
+            user.coins() < price ? 0 : price);
       if (_quillonCameraController && _camera) {
         auto points = l->GetBoundingPoints();
         _quillonCameraController->FitByMove(_camera->transform().forward(), kChallengeTopMargin,
@@ -312,7 +323,10 @@ void GameSceneManager::GameStart() {
   GameEvents::Emit("level_slide_in", {{"index", _levelIndexInBundle}, {"level", name}});
   if (_levelRoot) {
     _slide.Kill();
-    _slide = Engine::Tween::LocalMoveX(*_levelRoot, 0, kSlideInDuration).OnComplete([this] { OnLevelSlidedIn(); });
+    Engine::Ref<GameSceneManager> self(this);
+    _slide = Engine::Tween::LocalMoveX(*_levelRoot, 0, kSlideInDuration).OnComplete([self] {
+      if (auto* m = self.get()) m->OnLevelSlidedIn();
+    });
   } else {
     OnLevelSlidedIn();
   }

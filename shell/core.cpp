@@ -4,6 +4,13 @@
 
 #include "data/file_writer.h"
 #include "data/reward.h"
+#include "rewards/coin_counter.h"
+#include "rewards/counter_prefabs.h"
+#include "services/ad_manager.h"
+#include "services/ad_service.h"
+#include "services/notification_manager.h"
+#include "services/rewarded_watcher.h"
+#include "shell/ad_policy.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -41,7 +48,11 @@ Core::Core() { SetDriven(DriveUpdate); }
 Core::~Core() {
   // Writes still queued must land before the process ends.
   if (fileWriter) fileWriter->Flush();
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    SetAdPolicy(nullptr);
+    RewardedWatcher::canShowRewarded = nullptr;
+    instance = nullptr;
+  }
 }
 
 Core* Core::InitBeforeSceneLoad() {
@@ -89,13 +100,20 @@ void Core::Init() {
   Data::Reward::SetPointsPerLevelFactorSource([] {
     return instance && instance->remoteSettings ? instance->remoteSettings->pointsPerLevelFactor() : 1.0f;
   });
-  // 6. The ad placement policy joins here when it lands.
+  // 6. The ad placement policy; the play screen reaches it through its seam.
+  adManager = std::make_unique<Advertisements::AdManager>(_systemService, fileWriter.get());
+  adPolicy = std::make_unique<AdManagerPolicy>(*adManager);
+  SetAdPolicy(adPolicy.get());
+  RewardedWatcher::canShowRewarded = [] { return instance && instance->adManager && instance->adManager->CanShowRewarded(); };
   // 7. Localisation: the text table of the device language; labels find it through the core.
   localizationManager = std::make_unique<Localization::LocalizationManager>();
   Localization::TextLocalizer::managerSource = [] {
     return instance ? instance->localizationManager.get() : nullptr;
   };
-  // 8. The notification manager joins here when it lands.
+  // 8. Daily reminders.
+  if (_notificationManager) _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
+  // The coin counter in use.
+  _coinCounter = _coinCounterOrig;
   // 9. First launch: fix the A/B groups and choose the player's level bundle, once for good.
   if (!Common::user().testGroupAssigned()) {
     remoteSettings->FixSettings();
@@ -146,6 +164,8 @@ void Core::RestoreCamera() {
 }
 
 Engine::Vec2 Core::GetCoinCounterScreenPoint() const {
+  // The counter sits on the overlay canvas: it knows its own screen point.
+  if (_coinCounter) return _coinCounter->ScreenPoint();
   if (!_camera || !coinCounterTransform) return {0, 0};
   Engine::Vec3 p = _camera->WorldToScreenPoint(coinCounterTransform->position());
   return {p.x, p.y};
@@ -181,6 +201,8 @@ void RegisterCorePrefabs() {
                     ->AddComponent<Quillon::HyperCasual::SystemService>();
     // The store review shows the local review sheet (none headless, where nobody answers it).
     hub.reviewProvider = Quillon::MakeStoreReviewProvider();
+    // The ad service is part of the template: the hub starts it in ManualStart.
+    hub.adService = Quillon::HyperCasual::CreateAdService(&root->transform());
     Engine::Object* rig = Engine::Object::Create("CameraRig", &root->transform());
     Engine::Object* camObj = Engine::Object::Create("MainCamera", &rig->transform());
     auto& cam = camObj->AddComponent<Engine::Camera>();
@@ -200,6 +222,10 @@ void RegisterCorePrefabs() {
     core._overlayCanvas = &overlay;
     core._systemService = &hub;
     core._soundManager = &sound;
+    core._notificationManager = &root->AddComponent<Notification::NotificationManager>();
+    CoinCounter* coins = BuildCoinCounter(&canvas->transform());
+    core._coinCounterOrig = coins;
+    if (coins) core.coinCounterTransform = coins->_icon;
     return root;
   });
 }

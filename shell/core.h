@@ -28,6 +28,14 @@ class AnalyticsManager;
 namespace Localization {
 class LocalizationManager;
 }
+namespace Advertisements {
+class AdManager;
+}
+namespace Notification {
+class NotificationManager;
+}
+class AdManagerPolicy;
+class CoinCounter;
 
 class Core : public Engine::Component {
  public:
@@ -46,7 +54,12 @@ class Core : public Engine::Component {
   std::unique_ptr<Quillon::FileWriter> fileWriter;
   std::unique_ptr<Analytics::AnalyticsManager> analytics;
   std::unique_ptr<RemoteSettings> remoteSettings;
+  std::unique_ptr<Advertisements::AdManager> adManager;
+  std::unique_ptr<AdManagerPolicy> adPolicy;
   std::unique_ptr<Localization::LocalizationManager> localizationManager;
+  Notification::NotificationManager* _notificationManager = nullptr;
+  CoinCounter* _coinCounterOrig = nullptr;
+  CoinCounter* coinCounter() const { return _coinCounter; }
 
   Core();
   ~Core() override;
@@ -79,6 +92,7 @@ class Core : public Engine::Component {
   Engine::Vec3 _cameraPositionBackup{0};
   Engine::Quat _cameraRotationBackup{1, 0, 0, 0};
   bool _cameraMoved = false;
+  CoinCounter* _coinCounter = nullptr;
   Engine::Ref<Quillon::NoConnectionWindow> _noConnectionWindow;
   bool _noConnectionWindowTried = false;
 };

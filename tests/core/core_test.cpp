@@ -238,8 +238,9 @@ TEST_F(CoreFixture, ShownNoConnectionWindowDrawsItsMessage) {
     const int withoutText = darkInLabel(Engine::CaptureScreen());
     EXPECT_GT(withText, 1500) << "the message should be drawn";
     EXPECT_LT(withoutText, 50) << "the frame behind the message is light";
-    // Outside the frame the dimmer halves the sky.
-    Engine::Color corner = shown.GetPixel(10, 10);
+    // Outside the frame the dimmer halves the sky (the top-left corner: the banner ad takes the
+    // bottom strip and the coin counter the top right).
+    Engine::Color corner = shown.GetPixel(10, shown.height - 10);
     EXPECT_NEAR(corner.b, sky.b * 0.5f, 0.06f);
   }
   Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);

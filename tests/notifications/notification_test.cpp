@@ -56,6 +56,7 @@ struct Notifications : ::testing::Test {
   }
   void TearDown() override {
     Shutdown();
+    Sdk::LocalNotificationProvider::Default() = std::make_shared<Sdk::LocalNotificationProvider>();
     Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
     DateTime::SetClock({});
     fs::remove_all(dir);
@@ -67,12 +68,13 @@ struct Notifications : ::testing::Test {
     Engine::AppSettings s;
     s.dataPath = dir;
     app = std::make_unique<Engine::App>(s);
+    // The core's own manager schedules, through the test's provider.
+    Sdk::LocalNotificationProvider::Default() = provider;
     Core* core = Core::InitBeforeSceneLoad();
     ASSERT_NE(core, nullptr);
-    manager = &Engine::Object::Create("Notifications")->AddComponent<NotificationManager>();
-    manager->SetProvider(provider);
+    manager = core->_notificationManager;
+    ASSERT_NE(manager, nullptr);
     manager->SetRandomSeconds([] { return 42; });
-    manager->Init(core->localizationManager.get(), core->remoteSettings.get(), nullptr);
     app->Frame();
   }
   void Shutdown() {

@@ -1,5 +1,7 @@
 #include "shell/game_scene.h"
 
+#include "rewards/reward_scene_registry.h"
+
 #include <cmath>
 #include <string>
 
@@ -316,6 +318,7 @@ GameScene& GameScene::Build() {
   using PlayScreenUi::Panel;
   PartLooks::RegisterPrefabs();
   RegisterPlayScreenPrefabs();
+  if (Engine::App* app = Engine::App::current()) RegisterRewardScenes(app->scenes());
 
   Engine::Object* root = Engine::Object::Create("GameScene");
   auto& scene = root->AddComponent<GameScene>();

@@ -1,0 +1,14 @@
+#include "rewards/reward_scene_registry.h"
+
+#include "engine/core/scene_file.h"
+
+namespace Bayline {
+
+void RegisterRewardScenes(Engine::SceneFiles& scenes) {
+  // Each screen registers its scene file here, named after its Scene class
+  // ("CoinRewardScene", "KeyRewardScene", "PointRewardScene", "SurpriseRewardScene",
+  // "SkinScene"). A screen that is not registered is skipped by the play scene.
+  (void)scenes;
+}
+
+}  // namespace Bayline

@@ -73,19 +73,6 @@ class LevelHostDriver final : public Engine::Component,
   void OnEndDrag(Engine::PointerEventData& e) override { host->Forward(kEndDrag, &e); }
 };
 
-/// What the host saw of the level at the end of the last frame.
-struct LevelHost::Watch {
-  struct CarSeen {
-    bool crashed = false;
-    bool arrived = false;
-    bool dragging = false;
-  };
-  std::vector<CarSeen> cars;
-  bool played = false;
-  int coins = 0;
-  int keys = 0;
-};
-
 LevelHost::LevelHost(Engine::Camera* camera)
     : carSkinId_(Data::User::kDefaultCarSkin) {
   undoButton_ = std::make_unique<HostUndoButton>();
@@ -146,7 +133,6 @@ LevelHost::LevelHost(Engine::Camera* camera)
     app->events().eventMask = Layers::Bit(Layers::CarTouch) | Layers::Bit(Layers::StartLine);
     Layers::SetupCollisionMatrix(app->physics());
   }
-  watch_ = std::make_unique<Watch>();
 }
 
 LevelHost::~LevelHost() {
@@ -227,8 +213,7 @@ Level* LevelHost::Prepare(int index) {
   scenery_->ShowBackground(index, level->type() == Level::Type::Bonus,
                            manager_ ? manager_->backgroundSwitchInterval() : 0);
   FrameTo(*level, firstLevel);
-  watch_ = std::make_unique<Watch>();
-  watch_->cars.resize(level->cars().size());
+  events_.Begin(*level);
   state_ = State::Game;
   level->StartGame();
   GameEvents::Emit("level_start", {{"index", index}, {"level", name_}, {"cars", int(level->cars().size())},
@@ -304,29 +289,11 @@ void LevelHost::GameOver(bool isSkip, int coins, int keys, const LevelEvaluation
   r.evaluation = evaluation;
   r.time = l ? l->time : 0;
   r.undoCount = l ? l->undoCount : 0;
-  if (!isSkip) {
-    // The arrival and pick-ups of the winning step come first in the log; the level has
-    // already zeroed its counters, so the pick-ups come from the totals handed over here.
-    PollEvents();
-    if (watch_) {
-      for (; watch_->coins < coins; ++watch_->coins)
-        GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Coin"}, {"coins", watch_->coins + 1}});
-      for (; watch_->keys < keys; ++watch_->keys)
-        GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Key"}, {"keys", watch_->keys + 1}});
-    }
-  }
   state_ = State::GameOver;
   if (!isSkip) {
     ++clearedCount_;
-    GameEvents::Emit("level_clear", {{"index", index_},
-                                     {"level", name_},
-                                     {"coins", coins},
-                                     {"keys", keys},
-                                     {"runLength", evaluation.runLength},
-                                     {"hintLength", evaluation.hintLength},
-                                     {"itemCompleted", evaluation.itemCompleted},
-                                     {"time", r.time},
-                                     {"undoCount", r.undoCount}});
+    // The arrival and pick-ups of the winning step come first in the log, then the clear.
+    if (l) events_.Cleared(*l, index_, name_, coins, keys, evaluation);
   }
   lastResult_ = r;
   if (onCleared) onCleared(r);
@@ -362,67 +329,13 @@ void LevelHost::Forward(int kind, void* data) {
     case kUp: l->OnPointerUp(e); break;
     case kBeginDrag: l->OnBeginDrag(e); break;
     case kDrag: l->OnDrag(e); break;
-    case kEndDrag: {
-      // A line is finished when its car stops dragging at this end of drag.
-      std::vector<bool> before;
-      for (Car* c : l->cars()) {
-        const auto* s = l->GetCarState(c);
-        before.push_back(s && s->dragging);
-      }
-      l->OnEndDrag(e);
-      for (size_t i = 0; i < l->cars().size() && i < before.size(); ++i) {
-        Car* c = l->cars()[i];
-        const auto* s = l->GetCarState(c);
-        if (before[i] && s && !s->dragging)
-          GameEvents::Emit("line_finished", {{"level", name_},
-                                             {"car", int(i)},
-                                             {"color", GameColorName(c->bodyColor())},
-                                             {"points", int(s->points.size())},
-                                             {"arrived", s->arrived}});
-      }
-      break;
-    }
+    case kEndDrag: events_.EndDrag(*l, e, name_); break;
     default: break;
   }
 }
 
 void LevelHost::PollEvents() {
-  Level* l = level();
-  if (!l || !watch_) return;
-  if (l->isPlayed() && !watch_->played) GameEvents::Emit("run_start", {{"level", name_}});
-  if (!l->isPlayed()) {
-    watch_->coins = 0;
-    watch_->keys = 0;
-  }
-  watch_->played = l->isPlayed();
-  const auto& cars = l->cars();
-  if (watch_->cars.size() < cars.size()) watch_->cars.resize(cars.size());
-  for (size_t i = 0; i < cars.size(); ++i) {
-    Car* c = cars[i];
-    Vehicle* v = c->vehicle();
-    if (!v) continue;
-    auto& seen = watch_->cars[i];
-    bool crashed = v->crashed();
-    bool arrived = v->IsRunComplete() && c->isArrivedRoute && !crashed;
-    if (crashed && !seen.crashed)
-      GameEvents::Emit("car_crash", {{"level", name_},
-                                     {"car", int(i)},
-                                     {"color", GameColorName(c->bodyColor())},
-                                     {"auto", v->isAuto()},
-                                     {"enemy", c->isEnemy()}});
-    if (arrived && !seen.arrived)
-      GameEvents::Emit("car_arrived", {{"level", name_}, {"car", int(i)}, {"color", GameColorName(c->bodyColor())},
-                                       {"auto", v->isAuto()}});
-    seen.crashed = crashed;
-    seen.arrived = arrived;
-  }
-  // Pick-ups count from 0 at every run start; the level zeroes them again when it is cleared.
-  if (state_ == State::Game) {
-    for (; watch_->coins < l->acquiredCoins; ++watch_->coins)
-      GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Coin"}, {"coins", watch_->coins + 1}});
-    for (; watch_->keys < l->acquiredKeys; ++watch_->keys)
-      GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Key"}, {"keys", watch_->keys + 1}});
-  }
+  if (Level* l = level()) events_.Poll(*l, state_ == State::Game);
 }
 
 }  // namespace Bayline

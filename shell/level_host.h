@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "shell/level_event_log.h"
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,7 +127,6 @@ class LevelHost final : public ILevelOwner {
   void Forward(int kind, void* eventData);
 
  private:
-  struct Watch;
   void FrameTo(Level& level, bool converge);
   void UpdateShadowDistance();
   void BuildLevelLabel();
@@ -157,7 +158,7 @@ class LevelHost final : public ILevelOwner {
   float advanceTimer_ = -1;
   int clearedCount_ = 0;
   std::optional<Result> lastResult_;
-  std::unique_ptr<Watch> watch_;
+  LevelEventLog events_;
 };
 
 }  // namespace Bayline

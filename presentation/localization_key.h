@@ -35,6 +35,8 @@ struct LocalizationKey {
   static constexpr const char* titleSkin = "title_skin";
   static constexpr const char* tapToNext = "tap_to_next";
   static constexpr const char* bossAccept = "boss_accept";
+  /// The play screen's level number; "{0}" is the number.
+  static constexpr const char* levelNumber = "level_number";
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -44,7 +46,7 @@ struct LocalizationKey {
       reviewRefuse,       reviewQuestion,    reviewRequest,         reviewSubmit,         reviewProceed,
       surpriseRewardHeader, surpriseRewardProceed, surpriseRewardRefuse, surpriseRewardAccept, kerRewardHeader,
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
-      bossAccept,
+      bossAccept,         levelNumber,
   };
 };
 

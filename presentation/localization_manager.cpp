@@ -6,6 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/ui/text.h"
+#include "presentation/localization_key.h"
+#include "presentation/text_localizer.h"
 
 namespace Bayline::Localization {
 
@@ -104,4 +106,16 @@ std::optional<nlohmann::json> LocalizationManager::LoadNotificationMessages() co
   return Engine::Resources::LoadJson("Notification/" + language());
 }
 
+}  // namespace Bayline::Localization
+
+namespace Bayline::Localization {
+std::string LevelNumberText(int number) {
+  // The core's table of the language in use; a table read now when there is no core (tools).
+  LocalizationManager* m = TextLocalizer::managerSource ? TextLocalizer::managerSource() : nullptr;
+  std::string text = m ? m->GetText(LocalizationKey::levelNumber) : LocalizationManager().GetText(LocalizationKey::levelNumber);
+  if (text.empty()) text = "Level {0}";
+  size_t at = text.find("{0}");
+  if (at == std::string::npos) return text + " " + std::to_string(number);
+  return text.replace(at, 3, std::to_string(number));
+}
 }  // namespace Bayline::Localization

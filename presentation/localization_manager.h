@@ -57,3 +57,9 @@ class LocalizationManager {
 };
 
 }  // namespace Bayline::Localization
+
+namespace Bayline::Localization {
+/// The play screen's level label for level `number` (1 for the first) in the device language:
+/// "Level 3", "レベル 3", "等级 3".
+std::string LevelNumberText(int number);
+}  // namespace Bayline::Localization

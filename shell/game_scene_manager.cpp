@@ -1,3 +1,4 @@
+#include "presentation/localization_manager.h"
 #include "shell/game_scene_manager.h"
 
 #include <algorithm>
@@ -234,7 +235,7 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   Engine::Resources::UnloadUnusedAssets();
 
   if (_levelLabel) {
-    _levelLabel->SetText("等级 " + std::to_string(levelIndexInBundle + 1));
+    _levelLabel->SetText(Localization::LevelNumberText(levelIndexInBundle + 1));
     _levelLabel->color.a = 1;
   }
   if (_keyCounter) _keyCounter->SetAmount(user.keys());

@@ -1,3 +1,4 @@
+#include "presentation/localization_manager.h"
 #include "shell/level_host.h"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ Level* LevelHost::Prepare(int index) {
   state_ = State::None;
   advanceTimer_ = -1;
   index_ = index;
-  if (levelLabel_) levelLabel_->SetText("等级 " + std::to_string(index + 1));
+  if (levelLabel_) levelLabel_->SetText(Localization::LevelNumberText(index + 1));
   Level* level = nullptr;
   if (manager_) {
     level = manager_->InstantiateLevel(&levelRoot_->transform(), index);

@@ -79,7 +79,7 @@ TEST_F(Localization, MissingKeyIsEmptyWithAnErrorLine) {
 
 TEST_F(Localization, EveryTableHasExactlyTheKeys) {
   std::set<std::string> keys(std::begin(LocalizationKey::all), std::end(LocalizationKey::all));
-  EXPECT_EQ(keys.size(), 31u);
+  EXPECT_EQ(keys.size(), std::size(LocalizationKey::all));  // no key listed twice
   for (const char* code : {"en", "ja", "cn"}) {
     SCOPED_TRACE(code);
     auto text = Engine::Resources::LoadText(std::string("Localization/") + code);
@@ -120,4 +120,19 @@ TEST_F(Localization, LabelsFillThemselves) {
   TextLocalizer::managerSource = nullptr;
 }
 
+}  // namespace
+
+namespace {
+// The level label follows the device language rather than showing one language to everybody.
+TEST_F(Localization, LevelNumberFollowsTheDeviceLanguage) {
+  const std::pair<SystemLanguage, const char*> cases[] = {
+      {SystemLanguage::English, "Level 12"},
+      {SystemLanguage::Japanese, "レベル 12"},
+      {SystemLanguage::ChineseSimplified, "等级 12"},
+  };
+  for (const auto& [lang, text] : cases) {
+    Engine::Platform::OverrideLanguage(lang);
+    EXPECT_EQ(LevelNumberText(12), text);
+  }
+}
 }  // namespace

@@ -29,6 +29,7 @@
 #include "level/vehicle.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
+#include "presentation/localization_manager.h"
 #include "shell/camera_controller.h"
 #include "shell/ad_policy.h"
 #include "shell/common.h"
@@ -178,7 +179,7 @@ TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
   EXPECT_EQ(manager->state(), State::None);
   ASSERT_TRUE(UntilPlaying(30));
   EXPECT_TRUE(manager->level()->inGame());
-  EXPECT_EQ(manager->_levelLabel->text(), "等级 1");
+  EXPECT_EQ(manager->_levelLabel->text(), Bayline::Localization::LevelNumberText(1));
   EXPECT_FALSE(manager->_levelLabel->Layout(1).empty());  // it fits its rectangle
 
   // The camera snapped at once: the rig is already where it is going.
@@ -197,7 +198,7 @@ TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
   ASSERT_TRUE(RunUntil([&] { return ++frames, manager->state() == State::Game; }, 60));
   EXPECT_LE(frames, 20);  // 0.25 s at 60 fps, give or take the frame it starts in
   EXPECT_NEAR(manager->_levelRoot->localPosition().x, 0.0f, 1e-3f);
-  EXPECT_EQ(manager->_levelLabel->text(), "等级 2");
+  EXPECT_EQ(manager->_levelLabel->text(), Bayline::Localization::LevelNumberText(2));
 }
 
 TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {

@@ -119,8 +119,9 @@ MovieButton* BuildMovieButton(Engine::Transform* parent, Engine::Vec2 position, 
                               const std::string& label) {
   using namespace Engine::UI;
   Engine::Object* root = Build::Node("MovieButton", parent, {0.5f, 0.5f}, position, size);
-  Engine::Object* shadow = Build::Node("Shadow", &root->transform(), {0.5f, 0.5f}, {0, -12}, size + Engine::Vec2{50, 50});
-  Build::AddImage(*shadow, {0, 0, 0, 0.35f}, Shapes::Shadow(30));
+  // The darker lower lip makes the button read as raised.
+  Engine::Object* lip = Build::Node("Lip", &root->transform(), {0.5f, 0.5f}, {0, -10}, size);
+  Build::AddImage(*lip, {0.16f, 0.52f, 0.2f, 1}, Shapes::RoundedRect(size.y * 0.5f));
   Engine::Object* base = Build::Fill("Base", &root->transform());
   Image& baseImage = Build::AddImage(*base, {0.30f, 0.78f, 0.33f, 1}, Shapes::RoundedRect(size.y * 0.5f), true);
   Engine::Object* shine = Build::Node("Shine", &base->transform(), {0.5f, 1}, {0, -size.y * 0.22f},

@@ -1,6 +1,7 @@
 #include "rewards/reward_scene_registry.h"
 
 #include "engine/core/scene_file.h"
+#include "rewards/coin_reward_scene_manager.h"
 
 namespace Bayline {
 
@@ -9,6 +10,7 @@ void RegisterRewardScenes(Engine::SceneFiles& scenes) {
   // ("CoinRewardScene", "KeyRewardScene", "PointRewardScene", "SurpriseRewardScene",
   // "SkinScene"). A screen that is not registered is skipped by the play scene.
   (void)scenes;
+  Rewards::RegisterCoinRewardScene(scenes);
 }
 
 }  // namespace Bayline

@@ -1,0 +1,432 @@
+#include "rewards/coin_reward_scene_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/user.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/time.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/shapes.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
+#include "presentation/localization_key.h"
+#include "presentation/se.h"
+#include "rewards/coin_counter.h"
+#include "rewards/counter_prefabs.h"
+#include "rewards/movie_button.h"
+#include "rewards/reward_controller.h"
+#include "rewards/reward_icons.h"
+#include "rewards/reward_screen_parts.h"
+#include "services/ad_manager.h"
+#include "services/remote_settings.h"
+#include "shell/common.h"
+#include "shell/core.h"
+#include "shell/game_scene.h"
+
+namespace Bayline::Rewards {
+
+using Engine::Vec2;
+using Key = Localization::LocalizationKey;
+
+namespace {
+
+constexpr int kSortingOrder = 30;
+constexpr float kCanvasPlaneOffset = 20;
+// The dial's colours: the rare middle band shines gold, the edges are a calm blue.
+const Engine::Color kBand5{1.0f, 0.76f, 0.16f, 1};
+const Engine::Color kBand4{1.0f, 0.47f, 0.25f, 1};
+const Engine::Color kBand2{0.27f, 0.56f, 0.93f, 1};
+
+void SetShown(Engine::CanvasGroup* g, bool tappable, float alpha) {
+  if (!g) return;
+  g->alpha = alpha;
+  g->interactable = tappable;
+  g->blocksRaycasts = tappable;
+}
+
+}  // namespace
+
+CoinRewardSceneManager::CoinRewardSceneManager() { SetDriven(DriveUpdate); }
+CoinRewardSceneManager::~CoinRewardSceneManager() = default;
+
+bool CoinRewardSceneManager::shown() const { return _screenRoot && _screenRoot->activeSelf(); }
+
+void CoinRewardSceneManager::StartRouletteRotation() {
+  _rouletteSpeed = _rouletteFrequency > 0 ? _left2EndAngle * 4 / _rouletteFrequency : 0;
+}
+
+int CoinRewardSceneManager::GetRouletteMultiplier() const {
+  const float a = std::abs(_rouletteAngle);
+  if (a < _centerEndAngle) return 5;
+  if (a < _left1EndAngle) return 4;
+  return 2;
+}
+
+void CoinRewardSceneManager::InitOnce() {
+  _initialized = true;
+  Engine::Ref<CoinRewardSceneManager> self(this);
+  if (_movieButtonEventTrigger) _movieButtonEventTrigger->RemoveAll();
+  if (_rouletteMode) {
+    _controller = std::make_unique<RewardController>(_getMoreButton, _rouletteNoThanksButton, [self] {
+      if (auto* s = self.get()) s->OnReceive();
+    }, Advertisements::AdPlacement::GetMoreCoin);
+    _controller->onAutoAccept = [self] {
+      if (auto* s = self.get()) s->_rouletteSpeed = 0;
+    };
+    _controller->onAdCanceled = [self] {
+      if (auto* s = self.get()) s->StartRouletteRotation();
+    };
+    if (_coinGetAnimation) _coinGetAnimation->SetCenterYOffset(75);
+    if (_buttonRibbon) _buttonRibbon->SetActive(false);
+    if (_rouletteMovieButtonCoinIcon) _rouletteMovieButtonCoinIcon->SetActive(true);
+    if (_rouletteMovieButtonCoinAmountText) _rouletteMovieButtonCoinAmountText->gameObject().SetActive(true);
+    if (_getMoreButton) _getMoreButton->HideText();
+    if (_rewardRatio) _rewardRatio->gameObject().SetActive(false);
+    DrawRoulette(0);
+    if (_noThanksButton) _noThanksButton->gameObject().SetActive(false);
+    if (_movieButtonEventTrigger) _movieButtonEventTrigger->onPointerDown.AddListener([self] {
+      if (auto* s = self.get()) s->OnDownGetMoreCoin();
+    });
+  } else {
+    if (_movieButtonEventTrigger) _movieButtonEventTrigger->onPointerClick.AddListener([self] {
+      if (auto* s = self.get()) s->OnClickGetMoreCoin();
+    });
+    _controller = std::make_unique<RewardController>(_getMoreButton, static_cast<Engine::UI::Graphic*>(_noThanksButton),
+                                                     [self] {
+                                                       if (auto* s = self.get()) s->OnReceive();
+                                                     },
+                                                     Advertisements::AdPlacement::GetMoreCoin);
+    if (_rouletteRoot) _rouletteRoot->SetActive(false);
+    if (_rouletteNoThanksButton) _rouletteNoThanksButton->SetActive(false);
+    if (_rouletteMovieButtonCoinIcon) _rouletteMovieButtonCoinIcon->SetActive(false);
+    if (_rouletteMovieButtonCoinAmountText) _rouletteMovieButtonCoinAmountText->gameObject().SetActive(false);
+  }
+  for (PointerTrigger* t : {_rouletteNoThanksTrigger, _noThanksTrigger})
+    if (t) t->onPointerClick.AddListener([self] {
+        if (auto* s = self.get()) s->OnClickNoThanksCoin();
+      });
+}
+
+void CoinRewardSceneManager::Show(int current, int get, int ratio, std::function<void(bool rewardWatched)> callback) {
+  if (_screenRoot) _screenRoot->SetActive(true);
+  if (!_initialized) InitOnce();
+  _onCoinResult = std::move(callback);
+  _receiving = false;
+  _introDone = false;
+  _headlessClock = 0;
+  if (_rouletteMode) {
+    if (_rouletteNoThanksCoinAmountText) _rouletteNoThanksCoinAmountText->SetText(std::to_string(get));
+    if (_rouletteRoot) _rouletteRoot->SetActive(true);
+    _rouletteAngle = 0;
+    _movieButtonAngle = 0;
+    _movieButtonAngleVelocity = 0;
+    _movieButtonTime = 0;
+    StartRouletteRotation();
+  }
+  _beforeGet = current;
+  _get = get;
+  _ratio = ratio;
+  if (_coinGetAnimation) _coinGetAnimation->Hide();
+  if (CoinCounter* counter = CoinCounter::Main()) counter->SetAmount(current);
+  if (_rewardRatio) _rewardRatio->SetText("x" + std::to_string(ratio));
+  if (_controller) _controller->Reset();
+  StartRoutine(CoIntro(Engine::Ref<CoinRewardSceneManager>(this)));
+}
+
+Engine::Routine CoinRewardSceneManager::CoIntro(Engine::Ref<CoinRewardSceneManager> self) {
+  CoinRewardSceneManager* s = self.get();
+  if (!s) co_return;
+  if (s->_getMoreButtonRoot) {
+    s->_getMoreButtonRoot->gameObject().SetActive(true);
+    s->_getMoreButtonRoot->SetLocalScale({0, 0, 0});
+  }
+  if (s->_noThanksButton && !s->_rouletteMode) s->_noThanksButton->gameObject().SetActive(true);
+  SetShown(s->_noThanksCanvasGroup, false, 0);
+  SetShown(s->_rouletteNoThanksCanvasGroup, false, 0);
+  if (s->_background) {
+    s->_background->SetAlpha(0);
+    Engine::Tween::Fade(*s->_background, 0.5f, 0.25f);
+  }
+  co_await Engine::Seconds(0.25f);
+  if (!(s = self.get())) co_return;
+  if (s->_coinGetAnimation) s->_coinGetAnimation->Appear(s->_get);
+  co_await Engine::Seconds(0.35f);
+  if (!(s = self.get())) co_return;
+  if (s->_getMoreButtonRoot)
+    Engine::Tween::Scale(*s->_getMoreButtonRoot, 1, 0.35f).SetEase(Engine::Ease::OutBack);
+  for (Engine::CanvasGroup* g : {s->_noThanksCanvasGroup, s->_rouletteNoThanksCanvasGroup}) {
+    if (!g) continue;
+    SetShown(g, true, 0);
+    Engine::Tween::Fade(*g, 1, 0.5f);
+  }
+  s->_introDone = true;
+}
+
+void CoinRewardSceneManager::Update() {
+  if (!shown()) return;
+  const float dt = Engine::Time::deltaTime;
+  if (_controller) _controller->Update();
+  if (_rouletteRoot && _rouletteRoot->activeSelf()) DrawRoulette(dt);
+  // Nobody taps in a headless run: the screen answers for the player so the run goes on.
+  if (Engine::Platform::headless && _introDone && !_receiving && _headlessDeclineDelay >= 0) {
+    _headlessClock += dt;
+    if (_headlessClock >= _headlessDeclineDelay) OnClickNoThanksCoin();
+  }
+}
+
+void CoinRewardSceneManager::DrawRoulette(float dt) {
+  if (_cursorRotation) _cursorRotation->SetLocalEulerAngles({0, 0, _rouletteAngle});
+  const int m = GetRouletteMultiplier();
+  if (_rouletteMovieButtonCoinAmountText) _rouletteMovieButtonCoinAmountText->SetText(std::to_string(m * _get));
+  _rouletteAngle += _rouletteSpeed * dt;
+  if (_rouletteAngle < -_left2EndAngle) {
+    _rouletteAngle = -_left2EndAngle;
+    _rouletteSpeed = std::abs(_rouletteSpeed);
+  } else if (_rouletteAngle > _left2EndAngle) {
+    _rouletteAngle = _left2EndAngle;
+    _rouletteSpeed = -std::abs(_rouletteSpeed);
+  }
+  // The ad button leans over now and then and springs back, to draw the eye.
+  if (dt > 0) {
+    if (_movieButtonTime < _movieButtonAngleLinearDuration) {
+      _movieButtonAngle += _movieButtonAngleLinearSpeed * dt;
+      _movieButtonAngleVelocity = 0;
+    } else {
+      const float k = std::min(_movieButtonAngleStiffness, 1 / (dt * dt));
+      const float d = std::min(_movieButtonAngleDamping, 1 / dt);
+      _movieButtonAngleVelocity += dt * (k * -_movieButtonAngle - _movieButtonAngleVelocity * d);
+      _movieButtonAngle += dt * _movieButtonAngleVelocity;
+    }
+    _movieButtonTime += dt;
+    if (_movieButtonTime >= _movieButtonAngleDuration) _movieButtonTime = 0;
+  }
+  if (_getMoreButtonRoot) _getMoreButtonRoot->SetLocalEulerAngles({0, 0, _movieButtonAngle});
+}
+
+void CoinRewardSceneManager::OnDownGetMoreCoin() {
+  if (!_rouletteMode || !_controller || _receiving) return;
+  if (_getMoreButton && !_getMoreButton->clickable()) return;
+  _controller->OnAccept();
+  _rouletteSpeed = 0;
+}
+
+void CoinRewardSceneManager::OnClickGetMoreCoin() {
+  if (_rouletteMode || !_controller || _receiving) return;
+  if (_getMoreButton && !_getMoreButton->clickable()) return;
+  _controller->OnAccept();
+  _rouletteSpeed = 0;
+}
+
+void CoinRewardSceneManager::OnClickNoThanksCoin() {
+  if (!shown() || _receiving) return;
+  Sound::Play(Sound::Se::CommonClick);
+  OnDecline();
+}
+
+void CoinRewardSceneManager::OnReceive() {
+  // A second payout for one screen would grant the coins twice.
+  if (_receiving || !shown()) return;
+  _receiving = true;
+  StartRoutine(CoReceive(Engine::Ref<CoinRewardSceneManager>(this)));
+}
+
+Engine::Routine CoinRewardSceneManager::CoReceive(Engine::Ref<CoinRewardSceneManager> self) {
+  CoinRewardSceneManager* s = self.get();
+  if (!s) co_return;
+  const bool roulette = s->_rouletteRoot && s->_rouletteRoot->activeSelf();
+  const int ratio = roulette ? s->GetRouletteMultiplier() : s->_ratio;
+  if (s->_rouletteRoot) s->_rouletteRoot->SetActive(false);
+  if (s->_getMoreButtonRoot) s->_getMoreButtonRoot->gameObject().SetActive(false);
+  if (s->_noThanksButton) s->_noThanksButton->gameObject().SetActive(false);
+  if (s->_rouletteNoThanksButton) s->_rouletteNoThanksButton->SetActive(false);
+  // A ratio below one never takes coins away: the coins already won stay.
+  const int extra = s->_get * std::max(0, ratio - 1);
+  if (s->_coinGetAnimation) s->_coinGetAnimation->FlyCoins(s->_beforeGet + extra, 1, true);
+  co_await Engine::Seconds(1.7f);
+  if (!(s = self.get())) co_return;
+  Common::user().AddCoins(extra, false);
+  s->Finish(true);
+}
+
+void CoinRewardSceneManager::OnDecline() {
+  if (_controller) _controller->OnDecline();
+  Finish(false);
+}
+
+void CoinRewardSceneManager::Finish(bool rewardWatched) {
+  Hide();
+  auto callback = std::move(_onCoinResult);
+  _onCoinResult = nullptr;
+  _receiving = false;
+  if (callback) callback(rewardWatched);
+}
+
+void CoinRewardSceneManager::Hide() {
+  if (_coinGetAnimation) _coinGetAnimation->Hide();
+  if (_screenRoot) _screenRoot->SetActive(false);
+}
+
+// --- the layout ------------------------------------------------------------------------------
+
+namespace {
+
+namespace Shapes = Engine::UI::Shapes;
+using namespace Engine::UI;
+
+// The dial: a fan of three bands either side of straight up, pivot at the picture's bottom
+// centre (0, -0.8 of the painted square), painted with the band limits of the screen.
+Engine::SpritePtr PaintDial(float centerEnd, float left1End, float left2End) {
+  auto img = Shapes::Paint(512, [=](Vec2 p, float px) {
+    const Vec2 pivot{0, -0.8f};
+    const Vec2 d = p - pivot;
+    const float r = std::sqrt(d.x * d.x + d.y * d.y);
+    const float angle = std::atan2(std::abs(d.x), d.y) * Engine::Math::Rad2Deg;
+    const float inner = 0.42f, outer = 1.02f, rim = 0.05f;
+    const float ringOut = r - (outer + rim), ringIn = inner - rim - r;
+    const float edge = (angle - left2End - 3) * Engine::Math::Deg2Rad * r;
+    const float body = Shapes::Coverage(std::max({ringOut, ringIn, edge}), px);
+    if (body <= 0) return Engine::Color{0, 0, 0, 0};
+    Engine::Color band = angle < centerEnd ? kBand5 : angle < left1End ? kBand4 : kBand2;
+    // A white rim around the fan and thin white lines between the bands.
+    const float inBand = std::max({r - outer, inner - r, (angle - left2End) * Engine::Math::Deg2Rad * r});
+    const float lineA = std::abs(angle - centerEnd) * Engine::Math::Deg2Rad * r;
+    const float lineB = std::abs(angle - left1End) * Engine::Math::Deg2Rad * r;
+    const float line = Shapes::Coverage(std::min(lineA, lineB) - 0.012f, px);
+    Engine::Color c = Shapes::Over({1, 1, 1, line}, band);
+    c = Shapes::Over({1, 1, 1, 1 - Shapes::Coverage(inBand, px)}, c);
+    // Shade toward the centre so the dial reads as a curved face.
+    const float shade = 0.82f + 0.18f * std::clamp((r - inner) / (outer - inner), 0.0f, 1.0f);
+    return Engine::Color{c.r * shade, c.g * shade, c.b * shade, body};
+  });
+  return Shapes::ToSprite(std::move(img), "RouletteDial");
+}
+
+// The cursor: a dark needle with a round hub, pointing up from its pivot at the bottom.
+Engine::SpritePtr PaintNeedle() {
+  static Engine::SpritePtr sprite = [] {
+    auto img = Shapes::Paint(256, [](Vec2 p, float px) {
+      // Drawn into a square and shown a third as wide as tall: the hub is kept round here.
+      const Vec2 q{p.x, (p.y + 0.8f) * 0.3f - 0.8f};
+      const float hub = Shapes::CircleDistance(q, {0, -0.8f}, 0.6f);
+      const float t = std::clamp((p.y + 0.8f) / 1.75f, 0.0f, 1.0f);
+      const float halfWidth = 0.42f * (1 - t) + 0.06f;
+      const float blade = std::max({std::abs(p.x) - halfWidth, p.y - 0.95f, -0.8f - p.y});
+      const float d = std::min(hub, blade * 0.7f);
+      const float outline = Shapes::Coverage(d - 0.14f, px);
+      const float fill = Shapes::Coverage(d, px);
+      const float dot = Shapes::Coverage(Shapes::CircleDistance(q, {0, -0.8f}, 0.25f), px);
+      Engine::Color c = Shapes::Over({1, 1, 1, fill}, {0.2f, 0.17f, 0.3f, outline});
+      return Shapes::Over({0.93f, 0.3f, 0.35f, dot}, c);
+    });
+    return Shapes::ToSprite(std::move(img), "RouletteNeedle");
+  }();
+  return sprite;
+}
+
+Engine::CanvasGroup& AddGroup(Engine::Object& o) { return o.AddComponent<Engine::CanvasGroup>(); }
+
+}  // namespace
+
+CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
+  Engine::Object* root = Engine::Object::CreateIn(file, "CoinRewardScene");
+  auto& scene = root->AddComponent<CoinRewardScene>();
+  auto& m = root->AddComponent<CoinRewardSceneManager>();
+  scene.manager = &m;
+  const RemoteSettings* remote = Core::instance ? Core::instance->remoteSettings.get() : nullptr;
+  m._rouletteMode = remote ? remote->coinRewardMode() == "roulette" : true;
+
+  Engine::Object* canvasObj = Engine::Object::Create("Canvas", &root->transform());
+  m._screenRoot = canvasObj;
+  m._canvas = &MakeScreenCanvas(*canvasObj, kSortingOrder);
+  AttachCanvasToMainCamera(*m._canvas, kCanvasPlaneOffset);
+  Engine::Transform* c = &canvasObj->transform();
+
+  Engine::Object* bg = Build::Fill("Background", c);
+  m._background = &Build::AddImage(*bg, {0, 0, 0, 0.5f}, nullptr, true);  // also keeps touches off the level
+
+  // Roulette: the dial with its labels and the cursor.
+  Engine::Object* roulette = Build::Node("Roulette", c, {0.5f, 0.5f}, {0, -380}, {600, 600});
+  m._rouletteRoot = roulette;
+  Engine::Object* dial = Build::Fill("Dial", &roulette->transform());
+  Build::AddImage(*dial, {1, 1, 1, 1}, PaintDial(m._centerEndAngle, m._left1EndAngle, m._left2EndAngle));
+  // In the dial's square the pivot sits at 10 % from the bottom; the bands' labels sit on the
+  // middle of the ring.
+  const Vec2 pivot{0, -300 + 60};
+  const float labelRadius = 0.72f * 300;
+  struct Band {
+    float angle;
+    const char* text;
+    int size;
+  };
+  const float mid4 = (m._centerEndAngle + m._left1EndAngle) * 0.5f, mid2 = (m._left1EndAngle + m._left2EndAngle) * 0.5f;
+  for (const Band& b : {Band{0, "x5", 64}, Band{mid4, "x4", 52}, Band{-mid4, "x4", 52}, Band{mid2, "x2", 48},
+                        Band{-mid2, "x2", 48}}) {
+    const float a = b.angle * Engine::Math::Deg2Rad;
+    Engine::Object* label = Build::Node("Band", &roulette->transform(), {0.5f, 0.5f},
+                                        pivot + Vec2{std::sin(a) * labelRadius, std::cos(a) * labelRadius}, {120, 80});
+    Text& t = AddFigureLabel(*label, b.text, b.size, {1, 1, 1, 1});
+    (void)t;
+    label->transform().SetLocalEulerAngles({0, 0, -b.angle});
+  }
+  Engine::Object* cursorPivot = Build::Node("CursorPivot", &roulette->transform(), {0.5f, 0.5f}, pivot, {0, 0});
+  m._cursorRotation = &cursorPivot->transform();
+  Engine::Object* needle = Build::Node("Cursor", &cursorPivot->transform(), {0.5f, 0.5f}, {0, 128}, {96, 320});
+  Build::AddImage(*needle, {1, 1, 1, 1}, PaintNeedle());
+
+  // The ad button and its wobbling holder.
+  Engine::Object* holder = Build::Node("GetMore", c, {0.5f, 0.5f}, {0, -730}, {740, 170});
+  m._getMoreButtonRoot = &holder->transform();
+  Engine::Object* ribbon = Build::Node("Ribbon", &holder->transform(), {0.5f, 0.5f}, {0, 0}, {900, 120});
+  Build::AddImage(*ribbon, {0.95f, 0.3f, 0.35f, 1}, Shapes::RoundedRect(24));
+  m._buttonRibbon = ribbon;
+  MovieButton* button = BuildMovieButton(&holder->transform(), {0, 0}, {740, 170},
+                                         LocalText(Key::coinAccept, "Get more coins"));
+  m._getMoreButton = button;
+  m._movieButtonEventTrigger = button->trigger();
+  Engine::Transform* base = button->_baseImage ? &button->_baseImage->transform() : &button->transform();
+  Engine::Object* ratio = Build::Node("Ratio", base, {1, 0.5f}, {-70, 0}, {130, 120});
+  m._rewardRatio = &AddFigureLabel(*ratio, "x5", 72, {1, 0.95f, 0.55f, 1});
+  Engine::Object* coinIcon = Build::Node("CoinIcon", base, {0.5f, 0.5f}, {10, 0}, {100, 100});
+  Build::AddImage(*coinIcon, {1, 1, 1, 1}, Icons::Coin());
+  m._rouletteMovieButtonCoinIcon = coinIcon;
+  Engine::Object* amount = Build::Node("Amount", base, {0.5f, 0.5f}, {180, 0}, {240, 140});
+  m._rouletteMovieButtonCoinAmountText = &AddFigureLabel(*amount, "0", 84, {1, 1, 1, 1});
+
+  // Fixed-ratio decline: a plain text.
+  Engine::Object* noThanks = Build::Node("NoThanks", c, {0.5f, 0.5f}, {0, -885}, {600, 100});
+  m._noThanksCanvasGroup = &AddGroup(*noThanks);
+  m._noThanksButton = &AddLocalLabel(*noThanks, Key::coinRefuse, "No, thanks", 58, {1, 1, 1, 0.9f});
+  m._noThanksButton->raycastTarget = true;
+  m._noThanksTrigger = &noThanks->AddComponent<PointerTrigger>();
+
+  // Roulette decline: a dark pill that shows the coins kept.
+  Engine::Object* rNo = Build::Node("RouletteNoThanks", c, {0.5f, 0.5f}, {0, -885}, {520, 100});
+  m._rouletteNoThanksButton = rNo;
+  m._rouletteNoThanksCanvasGroup = &AddGroup(*rNo);
+  Image& pill = Build::AddImage(*rNo, {0, 0, 0, 0.45f}, Shapes::RoundedRect(50), true);
+  (void)pill;
+  m._rouletteNoThanksTrigger = &rNo->AddComponent<PointerTrigger>();
+  Engine::Object* rText = Build::Node("Text", &rNo->transform(), {0.5f, 0.5f}, {-80, 0}, {330, 100});
+  Text& refuse = AddLocalLabel(*rText, Key::coinRefuse, "No, thanks", 46, {1, 1, 1, 1});
+  refuse.resizeTextForBestFit = true;
+  refuse.resizeTextMaxSize = 46;
+  Engine::Object* rCoin = Build::Node("Coin", &rNo->transform(), {0.5f, 0.5f}, {120, 0}, {64, 64});
+  Build::AddImage(*rCoin, {1, 1, 1, 1}, Icons::Coin());
+  Engine::Object* rAmount = Build::Node("Amount", &rNo->transform(), {0.5f, 0.5f}, {205, 0}, {120, 100});
+  m._rouletteNoThanksCoinAmountText = &AddFigureLabel(*rAmount, "0", 48, {1, 0.92f, 0.45f, 1});
+
+  m._coinGetAnimation = BuildCoinGetAnimation(&root->transform());
+  if (m._coinGetAnimation) m._coinGetAnimation->Hide();
+  // Through the scene stack the screen waits hidden until the play screen shows it.
+  canvasObj->SetActive(false);
+  return &m;
+}
+
+void RegisterCoinRewardScene(Engine::SceneFiles& scenes) {
+  scenes.Register(CoinRewardScene::kClassName, [](Engine::SceneFile& file) { BuildCoinRewardScene(file); });
+}
+
+}  // namespace Bayline::Rewards

@@ -1,0 +1,220 @@
+// The coin reward after a bonus level: the roulette's bands, the coins granted once for a
+// watched ad, declining, the auto-accept clock, a failed ad and the ad button's readiness.
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/scene_file.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/ui/text.h"
+#include "reward_screen_fixture.h"
+#include "rewards/coin_reward_scene_manager.h"
+#include "rewards/reward_controller.h"
+
+using namespace Bayline;
+using Screen = Rewards::CoinRewardSceneManager;
+
+namespace {
+
+struct CoinReward : RewardTest::RewardScreen {
+  Screen* screen = nullptr;
+  int results = 0;
+  bool lastResult = false;
+
+  void Open(bool roulette, int get, int ratio = 5) {
+    Rewards::RegisterCoinRewardScene(app->scenes());
+    Engine::SceneFile* f = app->scenes().LoadAdditive(CoinRewardScene::kClassName);
+    ASSERT_NE(f, nullptr);
+    auto* scene = f->GetRootObjects().front()->GetComponent<CoinRewardScene>();
+    ASSERT_NE(scene, nullptr);
+    screen = static_cast<Screen*>(scene->manager);
+    screen->_rouletteMode = roulette;
+    ASSERT_FALSE(screen->shown()) << "a loaded screen waits hidden";
+    Common::user().AddCoins(get);
+    screen->Show(Common::user().coins(), get, ratio, [this](bool watched) {
+      ++results;
+      lastResult = watched;
+    });
+    Seconds(0.7f);  // the intro
+  }
+};
+
+TEST_F(CoinReward, RouletteBandsByCursorAngle) {
+  Open(true, 20);
+  struct Case {
+    float angle;
+    int multiplier;
+  } cases[] = {{0, 5},   {11.9f, 5}, {-11.9f, 5}, {12, 4},  {-12, 4},
+               {31.9f, 4}, {32, 2},  {-32, 2},    {56, 2}, {-56, 2}};
+  for (const Case& c : cases) {
+    screen->SetRouletteAngle(c.angle);
+    EXPECT_EQ(screen->GetRouletteMultiplier(), c.multiplier) << "angle " << c.angle;
+  }
+}
+
+TEST_F(CoinReward, CursorSwingsBetweenTheEdgesInOnePeriod) {
+  Open(true, 20);
+  float lo = 0, hi = 0;
+  for (int i = 0; i < 200; ++i) {
+    app->Frame();
+    lo = std::min(lo, screen->rouletteAngle());
+    hi = std::max(hi, screen->rouletteAngle());
+    ASSERT_LE(std::abs(screen->rouletteAngle()), screen->_left2EndAngle);
+  }
+  EXPECT_FLOAT_EQ(hi, screen->_left2EndAngle);
+  EXPECT_FLOAT_EQ(lo, -screen->_left2EndAngle);
+  EXPECT_FLOAT_EQ(std::abs(screen->rouletteSpeed()), screen->_left2EndAngle * 4 / screen->_rouletteFrequency);
+}
+
+TEST_F(CoinReward, PressInTheMiddleBandGrantsFourTimesMoreOnceTheAdIsWatched) {
+  Open(true, 20);
+  const int before = Common::user().coins();
+  screen->SetRouletteAngle(0);
+  Tap(screen->_getMoreButton->_baseImage->gameObject());
+  ASSERT_EQ(adsShown, 1);
+  EXPECT_EQ(lastPlacement, Advertisements::AdPlacement::GetMoreCoin);
+  EXPECT_EQ(screen->rouletteSpeed(), 0) << "the press stops the cursor";
+  EXPECT_EQ(screen->GetRouletteMultiplier(), 5);
+  EXPECT_FALSE(screen->_rouletteNoThanksButton->activeSelf()) << "no leaving while the ad is asked for";
+  EndAd(true);
+  // A second payout report must not grant again.
+  screen->OnReceive();
+  Seconds(1.6f);
+  EXPECT_EQ(Common::user().coins(), before) << "granted when the coins have flown";
+  Seconds(0.3f);
+  EXPECT_EQ(Common::user().coins(), before + 80);
+  EXPECT_EQ(results, 1);
+  EXPECT_TRUE(lastResult);
+  EXPECT_FALSE(screen->shown());
+  Seconds(3);
+  EXPECT_EQ(Common::user().coins(), before + 80);
+  EXPECT_EQ(results, 1);
+}
+
+TEST_F(CoinReward, FixedRatioThreeGrantsTwiceTheCoinsWon) {
+  Open(false, 20, 3);
+  EXPECT_EQ(screen->_rewardRatio->text(), "x3");
+  EXPECT_FALSE(screen->_rouletteRoot->activeSelf());
+  const int before = Common::user().coins();
+  // In this mode the ad starts on a click, not on the press.
+  screen->OnDownGetMoreCoin();
+  EXPECT_EQ(adsShown, 0);
+  Tap(screen->_getMoreButton->_baseImage->gameObject());
+  ASSERT_EQ(adsShown, 1);
+  EndAd(true);
+  Seconds(2);
+  EXPECT_EQ(Common::user().coins(), before + 40);
+  EXPECT_TRUE(lastResult);
+}
+
+TEST_F(CoinReward, DecliningKeepsOnlyTheCoinsWon) {
+  for (bool roulette : {true, false}) {
+    SCOPED_TRACE(roulette ? "roulette" : "fixed ratio");
+    results = 0;
+    Open(roulette, 20);
+    const int before = Common::user().coins();
+    Engine::Object& decline =
+        roulette ? *screen->_rouletteNoThanksButton : screen->_noThanksButton->gameObject();
+    Tap(decline);
+    EXPECT_EQ(results, 1);
+    EXPECT_FALSE(lastResult);
+    EXPECT_FALSE(screen->shown());
+    EXPECT_EQ(adsShown, 0);
+    Seconds(2);
+    EXPECT_EQ(Common::user().coins(), before);
+    EXPECT_EQ(results, 1);
+  }
+}
+
+TEST_F(CoinReward, UntouchedWithAnAdReadyTheAdStartsByItselfAndTheCursorStops) {
+  Open(true, 20);
+  // The clock started when the screen opened; the intro took 0.7 s of it.
+  Seconds(29.0f);
+  EXPECT_EQ(adsShown, 0);
+  EXPECT_NE(screen->rouletteSpeed(), 0);
+  Seconds(0.5f);
+  ASSERT_EQ(adsShown, 1);
+  EXPECT_EQ(screen->rouletteSpeed(), 0);
+  const float stoppedAt = screen->rouletteAngle();
+  Frames(30);
+  EXPECT_EQ(screen->rouletteAngle(), stoppedAt);
+  const int before = Common::user().coins();
+  const int band = screen->GetRouletteMultiplier();
+  EndAd(true);
+  Seconds(2);
+  EXPECT_EQ(Common::user().coins(), before + 20 * (band - 1));
+}
+
+TEST_F(CoinReward, WithoutAReadyAdTheButtonIsDimmedIgnoresTouchesAndTheClockWaits) {
+  adReady = false;
+  Open(true, 20);
+  Frames(2);
+  MovieButton* button = screen->_getMoreButton;
+  EXPECT_TRUE(button->loading());
+  EXPECT_FALSE(button->clickable());
+  EXPECT_TRUE(button->_loadingImage->gameObject().activeSelf()) << "the spinner turns";
+  EXPECT_LT(button->_baseImage->tint.r, 0.6f);
+  Tap(button->_baseImage->gameObject());
+  screen->OnDownGetMoreCoin();
+  Seconds(40);
+  EXPECT_EQ(adsShown, 0) << "neither a touch nor the clock starts an ad that is not there";
+  EXPECT_NE(screen->rouletteSpeed(), 0);
+  // The ad arrives: the button wakes up, and the clock runs from where it stood.
+  adReady = true;
+  Frames(2);
+  EXPECT_TRUE(button->clickable());
+  EXPECT_FALSE(button->_loadingImage->gameObject().activeSelf());
+  Seconds(30);
+  EXPECT_EQ(adsShown, 1);
+}
+
+TEST_F(CoinReward, AFailedAdLetsTheCursorSwingAgainAndTheDeclineReturns) {
+  Open(true, 20);
+  const int before = Common::user().coins();
+  screen->OnDownGetMoreCoin();
+  ASSERT_EQ(adsShown, 1);
+  EndAd(false);
+  EXPECT_NE(screen->rouletteSpeed(), 0);
+  EXPECT_TRUE(screen->_rouletteNoThanksButton->activeSelf());
+  EXPECT_TRUE(screen->_getMoreButton->active());
+  EXPECT_FLOAT_EQ(screen->controller()->autoAcceptTimer(), 30);
+  EXPECT_EQ(results, 0);
+  Seconds(2);
+  EXPECT_EQ(Common::user().coins(), before);
+  // A second try works.
+  screen->OnDownGetMoreCoin();
+  ASSERT_EQ(adsShown, 2);
+  EndAd(true);
+  Seconds(2);
+  EXPECT_GT(Common::user().coins(), before);
+}
+
+TEST_F(CoinReward, NoAnswerFromTheAdServiceBringsTheDeclineBackAfterFiveSeconds) {
+  Open(true, 20);
+  screen->OnDownGetMoreCoin();
+  ASSERT_EQ(adsShown, 1);
+  Seconds(4.8f);
+  EXPECT_FALSE(screen->_rouletteNoThanksButton->activeSelf());
+  Seconds(0.4f);
+  EXPECT_TRUE(screen->_rouletteNoThanksButton->activeSelf());
+  Tap(*screen->_rouletteNoThanksButton);
+  EXPECT_EQ(results, 1);
+  EXPECT_FALSE(lastResult);
+  // The late answer of the ad finds the screen closed and grants nothing.
+  const int before = Common::user().coins();
+  EndAd(true);
+  Seconds(2);
+  EXPECT_EQ(Common::user().coins(), before);
+  EXPECT_EQ(results, 1);
+}
+
+TEST_F(CoinReward, LooksLikeAGameScreen) {
+  if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context";
+  Open(true, 50);
+  screen->SetRouletteAngle(20);
+  Frames(1);
+  const char* env = std::getenv("BAYLINE_COIN_REWARD_PNG");
+  EXPECT_TRUE(Engine::SaveScreenshot(env ? env : "/tmp/coin_reward.png"));
+}
+
+}  // namespace

@@ -406,24 +406,10 @@ GameScene& GameScene::Build() {
   }
   KeyCounter& keyCounter = *BuildKeyCounter(&canvasObj->transform());
 
-  Engine::Object* skipObj = Panel("SkipButton", &canvasObj->transform(), {1, 0}, {-30, 30}, {240, 130});
-  auto& skip = skipObj->AddComponent<SkipButton>();
-  skip._button = PlayScreenUi::MakeButton(*skipObj, {0.25f, 0.5f, 0.9f, 1}, "");
-  skip._group = &skipObj->AddComponent<Engine::CanvasGroup>();
-  skip._label = Label(*Panel("Label", &skipObj->transform(), {0.5f, 0.5f}, {0, 0}, {240, 130}), "", 44);
-
-  Engine::Object* undoObj = Panel("UndoButton", &canvasObj->transform(), {0, 0}, {30, 30}, {160, 130});
-  auto& undo = undoObj->AddComponent<MenuButton>();
-  undo._button = PlayScreenUi::MakeButton(*undoObj, {0.9f, 0.6f, 0.2f, 1}, "UNDO");
-
-  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 30}, {160, 130});
-  Engine::Object* skinObj = Panel("SkinButton", &skinRoot->transform(), {0.5f, 0.5f}, {0, 0}, {160, 130});
-  auto& skinButton = skinObj->AddComponent<SkinButton>();
-  skinButton._button = PlayScreenUi::MakeButton(*skinObj, {0.4f, 0.75f, 0.4f, 1}, "CARS");
-  Engine::Object* badge = Panel("NewBadge", &skinObj->transform(), {1, 1}, {0, 0}, {60, 40});
-  Label(*badge, "NEW", 28, {1, 0.3f, 0.3f, 1});
-  badge->SetActive(false);
-  skinButton._newBadge = badge;
+  SkipButton& skip = *PlayScreenUi::BuildSkipButton(&canvasObj->transform());
+  MenuButton& undo = *PlayScreenUi::BuildUndoButton(&canvasObj->transform());
+  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 60}, {190, 190});
+  SkinButton& skinButton = *PlayScreenUi::BuildSkinButton(&skinRoot->transform());
   Engine::Ref<GameScene> sceneRef(&scene);
   skinButton._button->onClick.AddListener([sceneRef] {
     if (auto* s = sceneRef.get()) s->OnClickSkin();

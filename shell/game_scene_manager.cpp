@@ -664,7 +664,7 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
             "Prefabs/PointGauge", withResult ? _pointGaugeRootWithResult : _pointGaugeRoot);
         _pointGauge = o ? o->GetComponent<PointGauge>() : nullptr;
       }
-      Engine::Tweener fill;
+      Engine::Sequence fill;
       if (PointGauge* g = _pointGauge.get()) fill = g->Show(from, end, max);
       if (withResult) {
         if (!_resultUi) {
@@ -672,7 +672,7 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
           _resultUi = o ? o->GetComponent<ResultUi>() : nullptr;
           if (ResultUi* r = _resultUi.get()) r->Init();
         }
-        if (ResultUi* r = _resultUi.get()) co_await r->CoShow(speed);
+        if (ResultUi* r = _resultUi.get()) co_await r->CoShow();
       }
       co_await fill;
       if (end < max) {

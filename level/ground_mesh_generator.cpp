@@ -1,5 +1,7 @@
 #include "level/ground_mesh_generator.h"
 
+#include "level/level.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,7 +95,13 @@ void GenerateGroundMesh(const GroundMeshSettings& s, const Vec3& localScale,
 
 void GroundMeshGenerator::Generate() {
   if (!mesh_) mesh_ = std::make_shared<Engine::Mesh>();
-  GenerateGroundMesh(settings(), transform().localScale(), transform().localToWorldMatrix(), *mesh_);
+  // The texture is laid out for a level resting at the origin. A level slides in from the side
+  // and may be generated on the way, so its ground takes its coordinates in the level's space
+  // (the world, once the level has arrived) rather than where it happens to be.
+  Engine::Mat4 toLevel = transform().localToWorldMatrix();
+  if (const Level* level = gameObject().GetComponentInParent<Level>())
+    toLevel = level->transform().worldToLocalMatrix() * toLevel;
+  GenerateGroundMesh(settings(), transform().localScale(), toLevel, *mesh_);
   if (!meshFilter) meshFilter = gameObject().GetComponent<Engine::MeshFilter>();
   if (meshFilter) meshFilter->mesh = mesh_;
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/core/object.h"
+#include "engine/core/app.h"
 #include "level/ground_mesh_generator.h"
+#include "level/level.h"
 
 using Bayline::GenerateGroundMesh;
 using Bayline::GroundMeshSettings;
@@ -104,4 +106,28 @@ TEST(GroundMesh, ComponentBuildsFromItsTransform) {
   ASSERT_TRUE(gen.mesh());
   EXPECT_EQ(gen.mesh()->vertices.size(), size_t(8 * 4 + 8 + 4 * 4 + 4));
   EXPECT_EQ(gen.mesh()->triangles().size(), size_t(12 * 4 + 10) * 3);
+}
+
+// A level slides in from the side and may build its ground on the way: the texture must land
+// as it does for a level resting at the origin (with a clamped texture, coordinates taken from
+// the offset position smear its edge texels across the whole slab).
+TEST(GroundMesh, GroundOfASlidingLevelIsTexturedAsAtRest) {
+  Engine::App app;
+  auto uvsWithLevelAt = [](float x) {
+    Engine::Object* root = Engine::Object::Create("Level");
+    root->AddComponent<Bayline::Level>();
+    root->transform().SetPosition({x, 0, 0});
+    Engine::Object* piece = Engine::Object::Create("Ground", &root->transform());
+    piece->transform().SetLocalScale({12, 1, 24});
+    piece->transform().SetLocalPosition({0, -0.5f, 0});
+    auto& gen = piece->AddComponent<Bayline::GroundMeshGenerator>();
+    gen.Generate();
+    std::vector<Engine::Vec2> uv = gen.mesh()->uv;
+    Engine::DestroyImmediate(root);
+    return uv;
+  };
+  auto atRest = uvsWithLevelAt(0);
+  auto sliding = uvsWithLevelAt(80);
+  ASSERT_EQ(atRest.size(), sliding.size());
+  for (size_t i = 0; i < atRest.size(); ++i) EXPECT_LT(glm::length(atRest[i] - sliding[i]), 1e-4f) << i;
 }

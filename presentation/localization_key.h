@@ -38,6 +38,15 @@ struct LocalizationKey {
   /// The play screen's level number; "{0}" is the number.
   static constexpr const char* levelNumber = "level_number";
 
+  static constexpr const char* skinTabCoin = "skin_tab_coin";
+  static constexpr const char* skinTabRare = "skin_tab_rare";
+  static constexpr const char* skinTabSurprise = "skin_tab_surprise";
+  static constexpr const char* skinTabKey = "skin_tab_key";
+  static constexpr const char* skinSurpriseHint = "skin_surprise_hint";
+  static constexpr const char* skinKeyHint = "skin_key_hint";
+  static constexpr const char* skinClose = "skin_close";
+  static constexpr const char* skinLevels = "skin_levels";
+
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
       coinRefuse,         coinAccept,        pointRewardRefuse,     pointRewardHeader,    pointRewardAccept,
@@ -47,6 +56,7 @@ struct LocalizationKey {
       surpriseRewardHeader, surpriseRewardProceed, surpriseRewardRefuse, surpriseRewardAccept, kerRewardHeader,
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
       bossAccept,         levelNumber,
+      skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
   };
 };
 

@@ -1,6 +1,8 @@
 #include "rewards/reward_scene_registry.h"
 
 #include "engine/core/scene_file.h"
+#include "rewards/point_reward_scene_manager.h"
+#include "rewards/skin_scene_manager.h"
 #include "rewards/coin_reward_scene_manager.h"
 
 namespace Bayline {
@@ -10,6 +12,8 @@ void RegisterRewardScenes(Engine::SceneFiles& scenes) {
   // ("CoinRewardScene", "KeyRewardScene", "PointRewardScene", "SurpriseRewardScene",
   // "SkinScene"). A screen that is not registered is skipped by the play scene.
   (void)scenes;
+  RegisterSkinScene(scenes);
+  RegisterPointRewardScene(scenes);
   Rewards::RegisterCoinRewardScene(scenes);
 }
 

@@ -7,6 +7,8 @@
 // there is skipped by the play scene with a log line, so a level end never waits on it.
 #include <functional>
 
+#include "rewards/point_reward_scene_manager.h"
+#include "rewards/skin_scene_manager.h"
 #include "shell/scene_manager.h"
 
 namespace Bayline {
@@ -28,29 +30,10 @@ class CoinRewardSceneManager : public Engine::Component {
   }
 };
 
-class PointRewardSceneManager : public Engine::Component {
- public:
-  virtual void Show(std::function<void()> onComplete) {
-    if (onComplete) onComplete();
-  }
-};
-
 class KeyRewardSceneManager : public Engine::Component {
  public:
   virtual void Show(std::function<void(bool rewardWatched)> onComplete) {
     if (onComplete) onComplete(false);
-  }
-};
-
-class SkinSceneManager : public Engine::Component {
- public:
-  /// The level the player picked in the level selection, or -1.
-  int selectedLevelIndexInBundle = -1;
-  virtual void Show(int levelCompleteCount, const LevelBundle* bundle) { (void)levelCompleteCount, (void)bundle; }
-  virtual void OpenLevelSelection(int selectedIndex) { (void)selectedIndex; }
-  /// `onClosed` runs when the player leaves the screen.
-  virtual void Prepare(std::function<void()> onClosed) {
-    if (onClosed) onClosed();
   }
 };
 

@@ -1,0 +1,222 @@
+#include "rewards/screen_kit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera.h"
+#include "engine/ui/shapes.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
+#include "presentation/localization_manager.h"
+#include "shell/core.h"
+
+namespace Bayline::Rewards::Kit {
+
+namespace Build = Engine::UI::Build;
+namespace Shapes = Engine::UI::Shapes;
+using Engine::Color;
+using Engine::Vec2;
+
+Engine::Canvas& MakeCanvas(const char* name, Engine::Transform* parent, int sortingOrder) {
+  Engine::Object* o = Engine::Object::Create(name, parent);
+  auto& canvas = o->AddComponent<Engine::Canvas>();
+  canvas.sortingOrder = sortingOrder;
+  auto& scaler = o->AddComponent<Engine::UI::CanvasScaler>();
+  scaler.referenceResolution = {1080, 1920};
+  // Tall phones keep the full width; wide windows keep the full height.
+  scaler.matchWidthOrHeight = 0.5f;
+  return canvas;
+}
+
+void AttachToCoreCamera(Engine::Canvas& canvas, float planeOffset) {
+  Engine::Camera* camera = Core::instance ? Core::instance->mainCamera() : Engine::Camera::main();
+  if (!camera) return;
+  canvas.worldCamera = camera;
+  canvas.renderMode = Engine::RenderMode::ScreenSpaceCamera;
+  canvas.planeDistance = camera->nearClipPlane + planeOffset;
+}
+
+std::string Text(const std::string& key) {
+  if (Core::instance && Core::instance->localizationManager) {
+    std::string t = Core::instance->localizationManager->GetText(key);
+    if (!t.empty()) return t;
+  }
+  return key;
+}
+
+Engine::UI::Text& Label(Engine::Object& o, const std::string& text, int fontSize, const Color& color) {
+  Engine::FontPtr font;
+  if (Core::instance && Core::instance->localizationManager) font = Core::instance->localizationManager->GetFont();
+  auto& label = Build::AddLabel(o, text, fontSize, color, font);
+  label.raycastTarget = false;
+  label.resizeTextForBestFit = true;
+  label.resizeTextMaxSize = fontSize;
+  label.resizeTextMinSize = std::max(10, fontSize / 2);
+  return label;
+}
+
+Engine::UI::Text& LabelNode(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
+                            const std::string& text, int fontSize, const Color& color) {
+  return Label(*Build::Node(name, parent, anchor, position, size), text, fontSize, color);
+}
+
+Engine::Object* Panel(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
+                      const Color& color, float radius, bool shadow) {
+  // The panel is a plain node holding its shadow and its face, so showing or hiding it takes
+  // the shadow along, and whatever is added to it draws over the face.
+  Engine::Object* p = Build::Node(name, parent, anchor, position, size);
+  if (shadow) {
+    // A flat drop shadow: the same rounded shape, a little lower and faint.
+    Engine::Object* s = Build::Node("Shadow", &p->transform(), {0.5f, 0.5f}, {0, -10}, size);
+    Build::AddImage(*s, {0.05f, 0.1f, 0.25f, 0.22f}, Shapes::RoundedRect(radius));
+  }
+  Engine::Object* face = Build::Fill("Face", &p->transform());
+  Build::AddImage(*face, color, Shapes::RoundedRect(radius), true);
+  return p;
+}
+
+Engine::UI::Button& PillButton(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
+                               const Color& color, const std::string& text, int fontSize,
+                               std::function<void()> onClick) {
+  // The shadow sits inside the button, so hiding the button hides its shadow too.
+  Engine::Object* o = Build::Node(name, parent, anchor, position, size);
+  Engine::Object* shadow = Build::Node("Shadow", &o->transform(), {0.5f, 0.5f}, {0, -10}, size);
+  Build::AddImage(*shadow, {0.05f, 0.1f, 0.25f, 0.25f}, Shapes::RoundedRect(size.y * 0.5f));
+  Engine::Object* face = Build::Fill("Face", &o->transform());
+  auto& image = Build::AddImage(*face, color, Shapes::RoundedRect(size.y * 0.5f), true);
+  // A darker lip under the face reads as a button that can be pressed.
+  Engine::Object* lip = Build::Node("Lip", &face->transform(), {0.5f, 0}, {0, 4}, {size.x - 8, 14});
+  Build::AddImage(*lip, {color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, 0.55f}, Shapes::RoundedRect(7));
+  if (!text.empty()) {
+    Engine::Object* t = Build::Node("Label", &o->transform(), {0.5f, 0.5f}, {0, 2}, size - Vec2{40, 16});
+    Label(*t, text, fontSize, {1, 1, 1, 1});
+  }
+  auto& button = o->AddComponent<Engine::UI::Button>();
+  button.targetGraphic = &image;
+  button.pressedScale = 0.94f;
+  if (onClick) button.onClick.AddListener(std::move(onClick));
+  return button;
+}
+
+Engine::UI::Button& RoundButton(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, float size,
+                                const Color& color, Engine::SpritePtr icon, std::function<void()> onClick) {
+  Engine::Object* o = Build::Node(name, parent, anchor, position, {size, size});
+  Engine::Object* shadow = Build::Node("Shadow", &o->transform(), {0.5f, 0.5f}, {0, -8}, Vec2{size, size});
+  Build::AddImage(*shadow, {0.05f, 0.1f, 0.25f, 0.25f}, Shapes::Circle());
+  Engine::Object* face = Build::Fill("Face", &o->transform());
+  auto& image = Build::AddImage(*face, color, Shapes::Circle(), true);
+  if (icon) {
+    Engine::Object* i = Build::Node("Icon", &o->transform(), {0.5f, 0.5f}, {0, 0}, Vec2{size, size} * 0.56f);
+    Build::AddImage(*i, {1, 1, 1, 1}, std::move(icon));
+  }
+  auto& button = o->AddComponent<Engine::UI::Button>();
+  button.targetGraphic = &image;
+  button.pressedScale = 0.92f;
+  if (onClick) button.onClick.AddListener(std::move(onClick));
+  return button;
+}
+
+Engine::UI::Image* FaceOf(Engine::UI::Button& button) { return dynamic_cast<Engine::UI::Image*>(button.targetGraphic.get()); }
+
+Engine::Vec2 ScreenCenter(const Engine::Object& widget) {
+  auto* rect = widget.GetComponent<Engine::RectTransform>();
+  if (!rect) return {0, 0};
+  Engine::Canvas::ForceUpdateCanvases();
+  Engine::Vec3 c[4];
+  rect->GetWorldCorners(c);
+  Engine::Vec3 mid = (c[0] + c[2]) * 0.5f;
+  const Engine::Canvas* canvas = Engine::Canvas::Of(widget);
+  return Engine::RectTransformUtility::WorldToScreenPoint(canvas ? canvas->eventCamera() : nullptr, mid);
+}
+
+namespace {
+
+Engine::SpritePtr PaintWhite(const char* name, int size, const std::function<float(Vec2)>& distance) {
+  return Shapes::ToSprite(Shapes::Paint(size,
+                                        [&distance](Vec2 p, float px) {
+                                          return Color{1, 1, 1, Shapes::Coverage(distance(p), px)};
+                                        }),
+                          name);
+}
+
+}  // namespace
+
+Engine::SpritePtr LockIcon() {
+  static Engine::SpritePtr s = PaintWhite("kit-lock", 128, [](Vec2 p) {
+    float body = Shapes::BoxDistance(p, {0, -0.3f}, {0.62f, 0.5f}, 0.16f);
+    float shackle = Shapes::ArcDistance(p, {0, 0.25f}, 0.38f, 1.65f, 0.11f);
+    float hole = Shapes::CircleDistance(p, {0, -0.28f}, 0.13f);
+    return std::min(std::max(body, -hole), shackle);
+  });
+  return s;
+}
+
+Engine::SpritePtr TickIcon() {
+  static Engine::SpritePtr s = PaintWhite("kit-tick", 128, [](Vec2 p) {
+    return std::min(Shapes::SegmentDistance(p, {-0.6f, 0.02f}, {-0.18f, -0.44f}, 0.15f),
+                    Shapes::SegmentDistance(p, {-0.18f, -0.44f}, {0.62f, 0.5f}, 0.15f));
+  });
+  return s;
+}
+
+Engine::SpritePtr ArrowIcon() {
+  static Engine::SpritePtr s = PaintWhite("kit-arrow", 128, [](Vec2 p) {
+    return std::min(Shapes::SegmentDistance(p, {-0.28f, 0.6f}, {0.32f, 0}, 0.17f),
+                    Shapes::SegmentDistance(p, {0.32f, 0}, {-0.28f, -0.6f}, 0.17f));
+  });
+  return s;
+}
+
+Engine::SpritePtr CrossIcon() {
+  static Engine::SpritePtr s = PaintWhite("kit-cross", 128, [](Vec2 p) {
+    return std::min(Shapes::SegmentDistance(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.16f),
+                    Shapes::SegmentDistance(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.16f));
+  });
+  return s;
+}
+
+Engine::SpritePtr ListIcon() {
+  static Engine::SpritePtr s = PaintWhite("kit-list", 128, [](Vec2 p) {
+    float d = 1e9f;
+    for (float x : {-0.4f, 0.4f})
+      for (float y : {-0.4f, 0.4f}) d = std::min(d, Shapes::BoxDistance(p, {x, y}, {0.3f, 0.3f}, 0.1f));
+    return d;
+  });
+  return s;
+}
+
+Engine::SpritePtr PlayIcon() {
+  static Engine::SpritePtr s = PaintWhite("kit-play", 128, [](Vec2 p) {
+    // A rounded triangle pointing right.
+    Vec2 a{-0.42f, 0.55f}, b{0.55f, 0}, c{-0.42f, -0.55f};
+    auto side = [](Vec2 p, Vec2 u, Vec2 v) {
+      Vec2 e = v - u, n = glm::normalize(Vec2{e.y, -e.x});
+      return glm::dot(p - u, n);
+    };
+    return std::max({side(p, a, b), side(p, b, c), side(p, c, a)}) - 0.04f;
+  });
+  return s;
+}
+
+Engine::SpritePtr GiftIcon() {
+  static Engine::SpritePtr s = Shapes::ToSprite(
+      Shapes::Paint(192,
+                    [](Vec2 p, float px) {
+                      const Color box{0.95f, 0.33f, 0.42f, 1}, lid{1, 0.45f, 0.52f, 1}, ribbon{1, 0.84f, 0.25f, 1};
+                      Color out{0, 0, 0, 0};
+                      float body = Shapes::BoxDistance(p, {0, -0.32f}, {0.62f, 0.46f}, 0.06f);
+                      float top = Shapes::BoxDistance(p, {0, 0.24f}, {0.72f, 0.14f}, 0.06f);
+                      float band = std::min(Shapes::BoxDistance(p, {0, -0.2f}, {0.11f, 0.6f}, 0.02f), 1e9f);
+                      float bow = std::min(Shapes::CircleDistance(p, {-0.2f, 0.55f}, 0.18f),
+                                           Shapes::CircleDistance(p, {0.2f, 0.55f}, 0.18f));
+                      out = Shapes::Over(Color{box.r, box.g, box.b, Shapes::Coverage(body, px)}, out);
+                      out = Shapes::Over(Color{lid.r, lid.g, lid.b, Shapes::Coverage(top, px)}, out);
+                      float ribbonD = std::min(std::max(band, std::min(body, top)), bow);
+                      out = Shapes::Over(Color{ribbon.r, ribbon.g, ribbon.b, Shapes::Coverage(ribbonD, px)}, out);
+                      return out;
+                    }),
+      "kit-gift");
+  return s;
+}
+
+}  // namespace Bayline::Rewards::Kit

@@ -1,0 +1,65 @@
+#pragma once
+// Small building blocks shared by the skin, point and surprise screens: a canvas on the core
+// camera, localised labels, rounded panels and the big friendly buttons, and a few painted
+// icons (lock, tick, arrow, cross, gift box).
+#include <functional>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/render/sprite.h"
+
+namespace Engine {
+class Canvas;
+namespace UI {
+class Button;
+class Image;
+class Text;
+}  // namespace UI
+}  // namespace Engine
+
+namespace Bayline::Rewards::Kit {
+
+/// A canvas object scaled from the 1080 x 1920 reference. It is placed on the core camera by
+/// AttachToCoreCamera (at the screen's creation, once the core exists).
+Engine::Canvas& MakeCanvas(const char* name, Engine::Transform* parent, int sortingOrder);
+/// Puts `canvas` in front of the core camera, `planeOffset` beyond its near plane.
+void AttachToCoreCamera(Engine::Canvas& canvas, float planeOffset);
+
+/// The text of a key in the player's language (the key itself when there is no localisation).
+std::string Text(const std::string& key);
+/// A label in the font of the player's language.
+Engine::UI::Text& Label(Engine::Object& o, const std::string& text, int fontSize, const Engine::Color& color);
+/// A child node with a label over its whole rectangle.
+Engine::UI::Text& LabelNode(const char* name, Engine::Transform* parent, Engine::Vec2 anchor, Engine::Vec2 position,
+                            Engine::Vec2 size, const std::string& text, int fontSize, const Engine::Color& color);
+
+/// A rounded panel with a flat shadow under it: a node holding "Shadow" and "Face" (the image,
+/// which takes touches so nothing under the panel is pressed).
+Engine::Object* Panel(const char* name, Engine::Transform* parent, Engine::Vec2 anchor, Engine::Vec2 position,
+                      Engine::Vec2 size, const Engine::Color& color, float radius = 40, bool shadow = true);
+/// A pill-shaped button with a label; `onClick` runs on every click.
+Engine::UI::Button& PillButton(const char* name, Engine::Transform* parent, Engine::Vec2 anchor, Engine::Vec2 position,
+                               Engine::Vec2 size, const Engine::Color& color, const std::string& text, int fontSize,
+                               std::function<void()> onClick);
+/// A round button with an icon.
+Engine::UI::Button& RoundButton(const char* name, Engine::Transform* parent, Engine::Vec2 anchor,
+                                Engine::Vec2 position, float size, const Engine::Color& color,
+                                Engine::SpritePtr icon, std::function<void()> onClick);
+
+/// The face image of a button made by PillButton or RoundButton.
+Engine::UI::Image* FaceOf(Engine::UI::Button& button);
+
+/// The screen point at the centre of a widget (where a finger taps it).
+Engine::Vec2 ScreenCenter(const Engine::Object& widget);
+
+// Painted icons, white unless said otherwise (tint them through the image colour).
+Engine::SpritePtr LockIcon();
+Engine::SpritePtr TickIcon();
+Engine::SpritePtr ArrowIcon();  // pointing right
+Engine::SpritePtr CrossIcon();
+Engine::SpritePtr ListIcon();   // a grid of level tiles
+Engine::SpritePtr PlayIcon();   // the triangle of the watch-ad buttons
+Engine::SpritePtr GiftIcon();   // a wrapped box with a bow, in colour
+
+}  // namespace Bayline::Rewards::Kit

@@ -347,23 +347,24 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
   Engine::Object* bg = Build::Fill("Background", c);
   m._background = &Build::AddImage(*bg, {0, 0, 0, 0.5f}, nullptr, true);  // also keeps touches off the level
 
+  // The bottom 160 units are the banner's: every control stays above them.
   // Roulette: the dial with its labels and the cursor.
-  Engine::Object* roulette = Build::Node("Roulette", c, {0.5f, 0.5f}, {0, -380}, {600, 600});
+  Engine::Object* roulette = Build::Node("Roulette", c, {0.5f, 0.5f}, {0, -350}, {520, 520});
   m._rouletteRoot = roulette;
   Engine::Object* dial = Build::Fill("Dial", &roulette->transform());
   Build::AddImage(*dial, {1, 1, 1, 1}, PaintDial(m._centerEndAngle, m._left1EndAngle, m._left2EndAngle));
   // In the dial's square the pivot sits at 10 % from the bottom; the bands' labels sit on the
   // middle of the ring.
-  const Vec2 pivot{0, -300 + 60};
-  const float labelRadius = 0.72f * 300;
+  const Vec2 pivot{0, -260 + 52};
+  const float labelRadius = 0.72f * 260;
   struct Band {
     float angle;
     const char* text;
     int size;
   };
   const float mid4 = (m._centerEndAngle + m._left1EndAngle) * 0.5f, mid2 = (m._left1EndAngle + m._left2EndAngle) * 0.5f;
-  for (const Band& b : {Band{0, "x5", 64}, Band{mid4, "x4", 52}, Band{-mid4, "x4", 52}, Band{mid2, "x2", 48},
-                        Band{-mid2, "x2", 48}}) {
+  for (const Band& b : {Band{0, "x5", 56}, Band{mid4, "x4", 46}, Band{-mid4, "x4", 46}, Band{mid2, "x2", 44},
+                        Band{-mid2, "x2", 44}}) {
     const float a = b.angle * Engine::Math::Deg2Rad;
     Engine::Object* label = Build::Node("Band", &roulette->transform(), {0.5f, 0.5f},
                                         pivot + Vec2{std::sin(a) * labelRadius, std::cos(a) * labelRadius}, {120, 80});
@@ -373,16 +374,16 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
   }
   Engine::Object* cursorPivot = Build::Node("CursorPivot", &roulette->transform(), {0.5f, 0.5f}, pivot, {0, 0});
   m._cursorRotation = &cursorPivot->transform();
-  Engine::Object* needle = Build::Node("Cursor", &cursorPivot->transform(), {0.5f, 0.5f}, {0, 128}, {96, 320});
+  Engine::Object* needle = Build::Node("Cursor", &cursorPivot->transform(), {0.5f, 0.5f}, {0, 112}, {84, 280});
   Build::AddImage(*needle, {1, 1, 1, 1}, PaintNeedle());
 
   // The ad button and its wobbling holder.
-  Engine::Object* holder = Build::Node("GetMore", c, {0.5f, 0.5f}, {0, -730}, {740, 170});
+  Engine::Object* holder = Build::Node("GetMore", c, {0.5f, 0.5f}, {0, -615}, {720, 150});
   m._getMoreButtonRoot = &holder->transform();
-  Engine::Object* ribbon = Build::Node("Ribbon", &holder->transform(), {0.5f, 0.5f}, {0, 0}, {900, 120});
+  Engine::Object* ribbon = Build::Node("Ribbon", &holder->transform(), {0.5f, 0.5f}, {0, 0}, {880, 100});
   Build::AddImage(*ribbon, {0.95f, 0.3f, 0.35f, 1}, Shapes::RoundedRect(24));
   m._buttonRibbon = ribbon;
-  MovieButton* button = BuildMovieButton(&holder->transform(), {0, 0}, {740, 170},
+  MovieButton* button = BuildMovieButton(&holder->transform(), {0, 0}, {720, 150},
                                          LocalText(Key::coinAccept, "Get more coins"));
   m._getMoreButton = button;
   m._movieButtonEventTrigger = button->trigger();
@@ -396,14 +397,14 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
   m._rouletteMovieButtonCoinAmountText = &AddFigureLabel(*amount, "0", 84, {1, 1, 1, 1});
 
   // Fixed-ratio decline: a plain text.
-  Engine::Object* noThanks = Build::Node("NoThanks", c, {0.5f, 0.5f}, {0, -885}, {600, 100});
+  Engine::Object* noThanks = Build::Node("NoThanks", c, {0.5f, 0.5f}, {0, -750}, {600, 90});
   m._noThanksCanvasGroup = &AddGroup(*noThanks);
   m._noThanksButton = &AddLocalLabel(*noThanks, Key::coinRefuse, "No, thanks", 58, {1, 1, 1, 0.9f});
   m._noThanksButton->raycastTarget = true;
   m._noThanksTrigger = &noThanks->AddComponent<PointerTrigger>();
 
   // Roulette decline: a dark pill that shows the coins kept.
-  Engine::Object* rNo = Build::Node("RouletteNoThanks", c, {0.5f, 0.5f}, {0, -885}, {520, 100});
+  Engine::Object* rNo = Build::Node("RouletteNoThanks", c, {0.5f, 0.5f}, {0, -750}, {500, 86});
   m._rouletteNoThanksButton = rNo;
   m._rouletteNoThanksCanvasGroup = &AddGroup(*rNo);
   Image& pill = Build::AddImage(*rNo, {0, 0, 0, 0.45f}, Shapes::RoundedRect(50), true);

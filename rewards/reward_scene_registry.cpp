@@ -4,6 +4,7 @@
 #include "rewards/point_reward_scene_manager.h"
 #include "rewards/skin_scene_manager.h"
 #include "rewards/coin_reward_scene_manager.h"
+#include "rewards/key_reward_scene_manager.h"
 
 namespace Bayline {
 
@@ -15,6 +16,7 @@ void RegisterRewardScenes(Engine::SceneFiles& scenes) {
   RegisterSkinScene(scenes);
   RegisterPointRewardScene(scenes);
   Rewards::RegisterCoinRewardScene(scenes);
+  Rewards::RegisterKeyRewardScene(scenes);
 }
 
 }  // namespace Bayline

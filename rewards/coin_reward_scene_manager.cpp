@@ -165,6 +165,14 @@ Engine::Routine CoinRewardSceneManager::CoIntro(Engine::Ref<CoinRewardSceneManag
   s->_introDone = true;
 }
 
+void CoinRewardSceneManager::Start() {
+  Engine::App* app = Engine::App::current();
+  if (!app || gameObject().scene() != &app->scenes().active()) return;
+  const RemoteSettings* remote = Core::instance ? Core::instance->remoteSettings.get() : nullptr;
+  Show(123, 50, remote ? remote->coinRewardRatio() : 5,
+       [](bool) { Engine::Log::Info("デバッグによる再生が終了しますた"); });
+}
+
 void CoinRewardSceneManager::Update() {
   if (!shown()) return;
   const float dt = Engine::Time::deltaTime;

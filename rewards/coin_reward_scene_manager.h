@@ -74,6 +74,9 @@ class CoinRewardSceneManager : public ::Bayline::CoinRewardSceneManager {
 
   void Show(int current, int get, int ratio, std::function<void(bool rewardWatched)> callback) override;
   void Hide();
+  /// Opened on its own (the scene file launched by itself, not through the scene stack), the
+  /// screen shows itself with sample figures.
+  void Start() override;
   void Update() override;
 
   void OnDownGetMoreCoin();

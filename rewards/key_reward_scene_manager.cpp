@@ -235,6 +235,12 @@ Engine::Object* KeyRewardSceneManager::ReplaceModel(Engine::Object* previous, En
   return copy;
 }
 
+void KeyRewardSceneManager::Start() {
+  Engine::App* app = Engine::App::current();
+  if (!app || gameObject().scene() != &app->scenes().active()) return;
+  Show([](bool) { Engine::Log::Info("リワード終了"); });
+}
+
 void KeyRewardSceneManager::Update() {
   if (!shown()) return;
   if (_controller) _controller->Update();

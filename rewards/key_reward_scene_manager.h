@@ -110,6 +110,9 @@ class KeyRewardSceneManager : public ::Bayline::KeyRewardSceneManager {
   void CreateController();
   void Show(std::function<void(bool rewardWatched)> callback) override;
   void Hide();
+  /// Opened on its own (the scene file launched by itself, not through the scene stack), the
+  /// screen shows itself.
+  void Start() override;
   void Update() override;
 
   void OnClickBox(KeyRewardBox& box);

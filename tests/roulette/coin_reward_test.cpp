@@ -8,6 +8,7 @@
 #include "engine/render/screenshot.h"
 #include "engine/ui/text.h"
 #include "reward_screen_fixture.h"
+#include "rewards/coin_counter.h"
 #include "rewards/coin_reward_scene_manager.h"
 #include "rewards/reward_controller.h"
 
@@ -206,6 +207,20 @@ TEST_F(CoinReward, NoAnswerFromTheAdServiceBringsTheDeclineBackAfterFiveSeconds)
   Seconds(2);
   EXPECT_EQ(Common::user().coins(), before);
   EXPECT_EQ(results, 1);
+}
+
+TEST_F(CoinReward, StartedOnItsOwnTheScreenOpensWithSampleFigures) {
+  Rewards::RegisterCoinRewardScene(app->scenes());
+  Engine::SceneFile* f = app->scenes().LoadAdditive(CoinRewardScene::kClassName);
+  ASSERT_NE(f, nullptr);
+  app->scenes().SetActive(*f);
+  auto* s = static_cast<Screen*>(f->GetRootObjects().front()->GetComponent<CoinRewardScene>()->manager);
+  Frames(2);
+  EXPECT_TRUE(s->shown());
+  Seconds(1);
+  EXPECT_EQ(s->_rewardRatio->text(), "x5") << "the remote ratio";
+  ASSERT_NE(Core::instance->coinCounter(), nullptr);
+  EXPECT_EQ(Core::instance->coinCounter()->amount(), 123);
 }
 
 TEST_F(CoinReward, LooksLikeAGameScreen) {

@@ -267,6 +267,17 @@ TEST_F(KeyReward, ATooShortCoinListFillsTheBoxesWithItsSmallestAmount) {
   EXPECT_EQ(got.count(30), 5u);
 }
 
+TEST_F(KeyReward, StartedOnItsOwnTheScreenOpensItself) {
+  Rewards::RegisterKeyRewardScene(app->scenes());
+  Engine::SceneFile* f = app->scenes().LoadAdditive(KeyRewardScene::kClassName);
+  ASSERT_NE(f, nullptr);
+  app->scenes().SetActive(*f);
+  auto* s = static_cast<Screen*>(f->GetRootObjects().front()->GetComponent<KeyRewardScene>()->manager);
+  Frames(2);
+  EXPECT_TRUE(s->shown());
+  EXPECT_EQ(s->remainCount(), 3);
+}
+
 TEST_F(KeyReward, LooksLikeAGameScreen) {
   if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context";
   Common::user().AddCoins(1280);

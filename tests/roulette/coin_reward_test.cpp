@@ -169,6 +169,20 @@ TEST_F(CoinReward, WithoutAReadyAdTheButtonIsDimmedIgnoresTouchesAndTheClockWait
   EXPECT_EQ(adsShown, 1);
 }
 
+TEST_F(CoinReward, APressBouncesTheAdButtonAndTakesNoMorePresses) {
+  Open(true, 20);
+  MovieButton* button = screen->_getMoreButton;
+  ASSERT_NEAR(button->scale(), 1, 1e-3f);
+  screen->OnDownGetMoreCoin();
+  EXPECT_FALSE(button->clickable());
+  Frames(3);
+  EXPECT_LT(button->scale(), 0.95f) << "the press bounce";
+  screen->OnDownGetMoreCoin();
+  EXPECT_EQ(adsShown, 1) << "a second press while the ad is asked for does nothing";
+  Seconds(2);
+  EXPECT_NEAR(button->scale(), 1, 0.02f) << "the spring settles";
+}
+
 TEST_F(CoinReward, AFailedAdLetsTheCursorSwingAgainAndTheDeclineReturns) {
   Open(true, 20);
   const int before = Common::user().coins();

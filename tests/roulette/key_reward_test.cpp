@@ -159,6 +159,23 @@ TEST_F(KeyReward, AFailedSecondChanceAdLeavesTheOfferOpen) {
   EXPECT_EQ(results, 0);
 }
 
+TEST_F(KeyReward, AnUntouchedOfferStartsItsAdByItself) {
+  OwnEveryKeySkin();
+  Open(3);
+  Seconds(40);
+  EXPECT_EQ(adsShown, 0) << "the clock runs only while the offer is shown";
+  OpenBoxes(3);
+  Seconds(1);
+  ASSERT_TRUE(screen->secondChanceOffered());
+  Seconds(28.5f);
+  EXPECT_EQ(adsShown, 0);
+  Seconds(1.5f);
+  ASSERT_EQ(adsShown, 1);
+  EXPECT_EQ(lastPlacement, Advertisements::AdPlacement::KeyRewardSecondChance);
+  EndAd(true);
+  EXPECT_EQ(screen->remainCount(), 3);
+}
+
 TEST_F(KeyReward, DecliningClosesWithAWhiteOutAndKeepsWhatWasWon) {
   Open(3);
   // Open the skin box first when there is one, then two more.

@@ -47,6 +47,11 @@ struct LocalizationKey {
   static constexpr const char* skinClose = "skin_close";
   static constexpr const char* skinLevels = "skin_levels";
 
+  static constexpr const char* titleTapToPlay = "title_tap_to_play";
+  static constexpr const char* titleLoginBonus = "title_login_bonus";
+  static constexpr const char* challengeHeader = "challenge_header";
+  static constexpr const char* resultDailyMissions = "result_daily_missions";
+
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
       coinRefuse,         coinAccept,        pointRewardRefuse,     pointRewardHeader,    pointRewardAccept,
@@ -57,6 +62,7 @@ struct LocalizationKey {
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
+      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
   };
 };
 

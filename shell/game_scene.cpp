@@ -408,7 +408,7 @@ GameScene& GameScene::Build() {
 
   SkipButton& skip = *PlayScreenUi::BuildSkipButton(&canvasObj->transform());
   MenuButton& undo = *PlayScreenUi::BuildUndoButton(&canvasObj->transform());
-  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 60}, {190, 190});
+  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 190}, {190, 190});
   SkinButton& skinButton = *PlayScreenUi::BuildSkinButton(&skinRoot->transform());
   Engine::Ref<GameScene> sceneRef(&scene);
   skinButton._button->onClick.AddListener([sceneRef] {

@@ -176,8 +176,11 @@ static RoundButtonParts RoundButton(Object* root, const Color& faceColor, Engine
   return {root, &faceImage, &iconImage, text, &button};
 }
 
+// The buttons keep clear of the banner ad along the bottom edge.
+constexpr float kButtonBottom = 190;
+
 SkipButton* BuildSkipButton(Engine::Transform* parent) {
-  Object* root = Panel("SkipButton", parent, {1, 0}, {-40, 60}, {190, 190});
+  Object* root = Panel("SkipButton", parent, {1, 0}, {-40, kButtonBottom}, {190, 190});
   auto& skip = root->AddComponent<SkipButton>();
   Object* view = Build::Fill("View", &root->transform());
   auto parts = RoundButton(view, {0.2f, 0.55f, 0.95f, 1}, PlayScreenIcons::Skip(true), "", 170);
@@ -202,7 +205,7 @@ SkipButton* BuildSkipButton(Engine::Transform* parent) {
 }
 
 MenuButton* BuildUndoButton(Engine::Transform* parent) {
-  Object* root = Panel("UndoButton", parent, {0, 0}, {40, 60}, {190, 190});
+  Object* root = Panel("UndoButton", parent, {0, 0}, {40, kButtonBottom}, {190, 190});
   auto& undo = root->AddComponent<MenuButton>();
   Object* shadow = Node("Shadow", &root->transform(), {0.5f, 0.5f}, {0, -10}, {220, 220});
   Build::AddImage(*shadow, {0, 0, 0, 0.45f}, Shapes::SoftCircle());
@@ -1099,7 +1102,7 @@ Object* BuildTitle(Engine::Transform* parent) {
   PanelShadow(&calendar->transform(), {0.5f, 0.5f}, {0, 0}, {1010, 300});
   Build::AddImage(*Build::Fill("Panel", &calendar->transform()), {0.09f, 0.13f, 0.27f, 0.88f},
                   Shapes::RoundedRect(44));
-  Label(*Node("Header", &calendar->transform(), {0.5f, 1}, {0, -42}, {900, 60}), "LOGIN BONUS", 40, kGold);
+  Label(*Node("Header", &calendar->transform(), {0.5f, 1}, {0, -42}, {900, 60}), Text(LocalizationKey::titleLoginBonus, "LOGIN BONUS"), 40, kGold);
   for (int i = 0; i < Title::kDays; ++i) {
     Object* slot = Node("Day", &calendar->transform(), {0.5f, 0}, {-414 + i * 138.0f, 104}, {126, 176});
     ILoginBonusItem* item = Title::makeLoginBonusItem ? Title::makeLoginBonusItem(&slot->transform(), i)
@@ -1107,8 +1110,9 @@ Object* BuildTitle(Engine::Transform* parent) {
     title._loginBonusItems.push_back(item);
   }
 
-  Object* tap = Node("TapToPlay", &o->transform(), {0.5f, 0}, {0, 260}, {900, 120});
-  Label(*tap, Text(LocalizationKey::tapToNext, "Tap to play"), 76, {1, 1, 1, 1});
+  // Above the calendar, clear of the play screen's buttons.
+  Object* tap = Node("TapToPlay", &o->transform(), {0.5f, 0}, {0, 800}, {900, 120});
+  Label(*tap, Text(LocalizationKey::titleTapToPlay, "Tap to play"), 76, {1, 1, 1, 1});
   title._tapToPlayTransform = &tap->transform();
 
   title._rewardPopup =
@@ -1119,9 +1123,10 @@ Object* BuildTitle(Engine::Transform* parent) {
 Object* BuildInstruction(Engine::Transform* parent) {
   Object* o = Build::Fill("Instruction", parent);
   auto& instruction = o->AddComponent<Instruction>();
-  Object* root = Node("Root", &o->transform(), {0.5f, 1}, {0, -380}, {960, 190});
-  PanelShadow(&root->transform(), {0.5f, 0.5f}, {0, 0}, {960, 190});
-  Build::AddImage(*Build::Fill("Panel", &root->transform()), {1, 1, 1, 0.94f}, Shapes::RoundedRect(48));
+  // Mid-screen, where the first levels leave open road between the car and its spot.
+  Object* root = Node("Root", &o->transform(), {0.5f, 0.56f}, {0, 0}, {960, 190});
+  PanelShadow(&root->transform(), {0.5f, 0.5f}, {0, 0}, {960, 190}, 0.25f);
+  Build::AddImage(*Build::Fill("Panel", &root->transform()), {1, 1, 1, 0.9f}, Shapes::RoundedRect(48));
   Object* text = Node("Text", &root->transform(), {0.5f, 0.5f}, {0, 22}, {900, 120});
   Label(*text, Text(LocalizationKey::gameGuidance, "Draw a line from the car\nto its parking spot!"), 46, kNavy);
   // A finger sliding along a lane line: touch a car and drag.
@@ -1148,17 +1153,24 @@ Object* BuildChallengeUi(Engine::Transform* parent) {
   ui._viewRoot = view;
 
   // The header ribbon across the top, clear of the level.
-  Object* header = Node("Header", &view->transform(), {0.5f, 1}, {0, -260}, {900, 150});
+  Object* header = Node("Header", &view->transform(), {0.5f, 1}, {0, -285}, {900, 130});
   ui._headerRoot = &Engine::GetRectTransform(*header);
   Object* base = Build::Fill("Base", &header->transform());
-  ui._headerBase = &Build::AddImage(*base, {0.85f, 0.18f, 0.3f, 1}, Shapes::RoundedRect(75));
+  ui._headerBase = &Build::AddImage(*base, {0.85f, 0.18f, 0.3f, 1}, Shapes::RoundedRect(65));
   Object* headerText = Build::Fill("Text", &header->transform());
-  ui._headerText = Label(*headerText, "CHALLENGE LEVEL!", 72, {1, 1, 1, 1});
+  ui._headerText = Label(*headerText, Text(LocalizationKey::challengeHeader, "CHALLENGE LEVEL!"), 66, {1, 1, 1, 1});
 
-  // The answers at the bottom: a big accept button, the price above it, "no thanks" below.
-  Object* acceptRoot = Node("Accept", &view->transform(), {0.5f, 0}, {0, 360}, {720, 200});
-  ui._acceptButton = BuildMovieButton(&acceptRoot->transform(), {0, 0}, {720, 190},
+  // The answers above the bottom buttons, in the room the camera leaves under the level: the
+  // accept button, the price above it, "no thanks" below.
+  Object* acceptRoot = Node("Accept", &view->transform(), {0.5f, 0}, {0, 560}, {760, 170});
+  ui._acceptButton = BuildMovieButton(&acceptRoot->transform(), {0, 0}, {760, 160},
                                       Text(LocalizationKey::bossAccept, "Take the challenge!"));
+  if (Engine::UI::Text* label = ui._acceptButton->_text) {
+    // One line: the button is wide enough, and two lines would crowd its height.
+    label->horizontalOverflow = Engine::UI::HorizontalWrapMode::Overflow;
+    label->resizeTextForBestFit = false;
+    label->fontSize = 50;
+  }
   ui._movieIcon = ui._acceptButton->_movieIconImage;
   // The price pill above the button: the plate goes with the coin, so both hide as one.
   Object* priceRoot = Node("Price", &acceptRoot->transform(), {0.5f, 1}, {0, 70}, {330, 96});
@@ -1173,8 +1185,8 @@ Object* BuildChallengeUi(Engine::Transform* parent) {
       if (auto* u = ref.get()) u->OnClickAccept();
     });
 
-  Object* decline = Node("Decline", &view->transform(), {0.5f, 0}, {0, 190}, {520, 90});
-  ui._declineButton = Label(*decline, Text(LocalizationKey::coinRefuse, "No, thanks"), 50, {1, 1, 1, 1});
+  Object* decline = Node("Decline", &view->transform(), {0.5f, 0}, {0, 425}, {520, 80});
+  ui._declineButton = Label(*decline, Text(LocalizationKey::coinRefuse, "No, thanks"), 46, {1, 1, 1, 1});
   ui._declineButton->raycastTarget = true;
   auto& declineTrigger = decline->AddComponent<PointerTrigger>();
   declineTrigger.onPointerClick.AddListener([ref] {
@@ -1229,7 +1241,7 @@ Object* BuildResultUi(Engine::Transform* parent) {
   PanelShadow(&root->transform(), {0.5f, 0.5f}, {0, 0}, {940, 620});
   Build::AddImage(*Build::Fill("Panel", &root->transform()), kPanel, Shapes::RoundedRect(56));
   Object* header = Node("Header", &root->transform(), {0.5f, 1}, {0, -60}, {940, 80});
-  Label(*header, "DAILY MISSIONS", 54, kNavy);
+  Label(*header, Text(LocalizationKey::resultDailyMissions, "DAILY MISSIONS"), 54, kNavy);
   const Color iconColors[3] = {{0.93f, 0.3f, 0.35f, 1}, {0.2f, 0.5f, 0.95f, 1}, {1, 1, 1, 1}};
   for (int i = 0; i < 3; ++i) {
     Object* row = Node("Mission", &root->transform(), {0.5f, 1}, {0, -190 - i * 150.0f}, {860, 130});

@@ -636,17 +636,17 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
   Build::AddImage(*glow, {0.42f, 0.3f, 0.78f, 0.55f}, Shapes::SoftCircle());
 
   // The title on a ribbon.
-  Engine::Object* titleObj = Build::Node("Title", c, {0.5f, 0.5f}, {0, 760}, {900, 150});
+  Engine::Object* titleObj = Build::Node("Title", c, {0.5f, 0.5f}, {0, 695}, {860, 140});
   Build::AddImage(*titleObj, {0.93f, 0.32f, 0.42f, 1}, Shapes::RoundedRect(40));
   Engine::Object* titleText = Build::Fill("Text", &titleObj->transform(), 10);
   m._titleRoot = &titleObj->transform();
-  m._title = &AddLocalLabel(*titleText, Key::kerRewardHeader, "Open the boxes!", 82, {1, 1, 1, 1});
+  m._title = &AddLocalLabel(*titleText, Key::kerRewardHeader, "Open the boxes!", 76, {1, 1, 1, 1});
   // The title's own object scales in; its label follows.
 
   // The top prize: a panel with the car (or the largest coin amount).
-  Engine::Object* prize = Build::Node("TopPrize", c, {0.5f, 0.5f}, {0, 470}, {620, 360});
+  Engine::Object* prize = Build::Node("TopPrize", c, {0.5f, 0.5f}, {0, 400}, {620, 340});
   m._topPrizeRoot = &prize->transform();
-  Engine::Object* prizeShadow = Build::Node("Shadow", &prize->transform(), {0.5f, 0.5f}, {0, -10}, {680, 420});
+  Engine::Object* prizeShadow = Build::Node("Shadow", &prize->transform(), {0.5f, 0.5f}, {0, -10}, {680, 400});
   Build::AddImage(*prizeShadow, {0, 0, 0, 0.4f}, Shapes::Shadow(30));
   Engine::Object* prizePanel = Build::Fill("Panel", &prize->transform());
   Build::AddImage(*prizePanel, kStageColor, Shapes::RoundedRect(44));

@@ -309,6 +309,13 @@ TEST_F(KeyReward, LooksLikeAGameScreen) {
   Frames(20);  // the coins are on their way to the counter
   const char* env = std::getenv("BAYLINE_KEY_REWARD_PNG");
   EXPECT_TRUE(Engine::SaveScreenshot(env ? env : "/tmp/key_reward.png"));
+  // And the second chance on offer.
+  Seconds(0.6f);
+  OpenBoxes(1);
+  Seconds(1.2f);
+  ASSERT_TRUE(screen->secondChanceOffered());
+  const char* offer = std::getenv("BAYLINE_KEY_REWARD_OFFER_PNG");
+  EXPECT_TRUE(Engine::SaveScreenshot(offer ? offer : "/tmp/key_reward_offer.png"));
 }
 
 }  // namespace

@@ -275,12 +275,6 @@ void SkipButton::SetMode(Mode mode) {
       }
       break;
   }
-  // With both texts the hint wears the skip-with-ad picture under its own word; a template
-  // that authored hint pictures gets them.
-  if (mode == Mode::Hint && _skipText && _hintText && _hintIconSpriteWithMovie) {
-    const RemoteSettings* r = Remote();
-    sprite = r && r->freeHintEnabled() ? _hintIconSpriteWithoutMovie : _hintIconSpriteWithMovie;
-  }
   if (_iconImage && sprite) {
     _iconImage->sprite = sprite;
     _iconImage->SetNativeSize();

@@ -195,9 +195,27 @@ std::vector<Canvas*> UiSystem::DrawOrder(bool includeAll, const Camera* camera) 
   return out;
 }
 
+// Lays out every visible label before anything is drawn: a label that adds glyphs may grow its
+// font's atlas, and texture coordinates taken against the old size by labels drawn earlier in
+// the same frame would read the wrong part of the grown atlas.
+static void LayoutTexts(Object& o, const Projection& proj) {
+  if (!o.activeSelf()) return;
+  for (auto& comp : o.components())
+    if (auto* t = dynamic_cast<Text*>(comp.get()); t && t->enabled()) {
+      t->rasterScale = proj.PixelScale(o.transform().localToWorldMatrix());
+      t->Layout(t->rasterScale);
+    }
+  for (auto& child : o.children()) LayoutTexts(*child, proj);
+}
+
 void UiSystem::Draw(const Camera* camera, QuadBatch& quads) {
   static std::vector<UiQuad> scratch;
-  for (Canvas* c : DrawOrder(false, camera)) {
+  const auto canvases = DrawOrder(false, camera);
+  for (Canvas* c : canvases) {
+    c->UpdateLayout();
+    LayoutTexts(c->gameObject(), Projection(*c));
+  }
+  for (Canvas* c : canvases) {
     c->UpdateLayout();
     DrawContext ctx{quads, Projection(*c), c->sortingOrder, scratch};
     DrawNode(c->gameObject(), 1, false, {0, 0, 0, 0}, ctx);

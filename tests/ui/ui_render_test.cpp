@@ -147,3 +147,56 @@ TEST(UiFont, UnknownFontLogsAndFallsBack) {
 
 }  // namespace
 }  // namespace UiTest
+
+namespace UiTest {
+// A label added later in a frame may grow the glyph atlas; labels drawn before it in the same
+// frame must still read their own glyphs.
+TEST_F(UiRender, AtlasGrowingMidFrameLeavesEarlierLabelsIntact) {
+  // A font of its own, so its atlas starts small whatever other tests did.
+  auto shared = Font::Load("MYingHeiPRC-W7");
+  ASSERT_NE(shared, nullptr);
+  auto font = Font::FromFile(shared->filePath(), shared->faceIndex(), "atlas-growth");
+  ASSERT_NE(font, nullptr);
+  Object* first = Child("First");
+  GetRectTransform(*first).SetSizeDelta({900, 200});
+  GetRectTransform(*first).SetAnchoredPosition({0, 600});
+  auto& a = first->AddComponent<UI::Text>();
+  a.SetFont(font);
+  a.fontSize = 90;
+  a.color = {1, 1, 1, 1};
+  a.SetText("读取数据失败");
+  Image before = Render();
+  if (before.empty()) GTEST_SKIP() << "no GL context";
+  const int x0 = 0, y0 = kHeight / 2 + 40, x1 = kWidth, y1 = kHeight;
+  // Many new glyphs at a new size, below the first label: the atlas must grow.
+  Object* second = Child("Second");
+  GetRectTransform(*second).SetSizeDelta({1000, 800});
+  GetRectTransform(*second).SetAnchoredPosition({0, -400});
+  auto& b = second->AddComponent<UI::Text>();
+  b.SetFont(font);
+  b.fontSize = 70;
+  b.verticalOverflow = UI::VerticalWrapMode::Overflow;  // every line is laid out, seen or not
+  // Add glyphs until the atlas has grown, checking the first label after every frame.
+  std::string many;
+  bool grew = false;
+  for (int round = 0; round < 6 && !grew; ++round) {
+    for (char32_t cp = char32_t(0x5000 + 400 * round); cp < char32_t(0x5000 + 400 * (round + 1)); ++cp) {  // three-byte UTF-8
+      many += char(0xE0 | (cp >> 12));
+      many += char(0x80 | ((cp >> 6) & 0x3F));
+      many += char(0x80 | (cp & 0x3F));
+    }
+    b.SetText(many);
+    const int atlasBefore = a.font()->atlas().width() * a.font()->atlas().height();
+    Image after = Render();
+    grew = a.font()->atlas().width() * a.font()->atlas().height() > atlasBefore;
+    int differing = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        Color p = before.GetPixel(x, y), q = after.GetPixel(x, y);
+        differing += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.1f;
+      }
+    EXPECT_LT(differing, 20) << "the first label changed in round " << round;
+  }
+  EXPECT_TRUE(grew) << "the atlas never grew";
+}
+}  // namespace UiTest

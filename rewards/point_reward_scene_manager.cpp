@@ -107,12 +107,13 @@ void PointRewardSceneManager::Show(std::function<void()> callback) {
   EnsureController();
   if (_screenRoot) _screenRoot->SetActive(true);
   if (_background) _background->SetAlpha(0);
-  if (_title) _title->SetLocalScale({0, 0, 0});
+  if (_title) _title->SetLocalScale({0.01f, 0.01f, 0.01f});  // see the claim button below
   if (_shine) _shine->transform().SetLocalScale({0, 0, 0});
   if (_rewardAnimatorObject) _rewardAnimatorObject->SetActive(false);
   if (_claimButton) {
     _claimButton->gameObject().SetActive(false);
-    _claimButton->transform().SetLocalScale({0, 0, 0});
+    // Not quite zero: text laid out at a zero scale comes out blank in this engine's text pass.
+    _claimButton->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
   }
   if (_declineButton) {
     _declineButton->gameObject().SetActive(false);
@@ -143,21 +144,28 @@ Engine::Routine PointRewardSceneManager::CoPresent() {
   _newParkingSkinIndex = Const::reward().GetRandomParkingSkinIndex(Common::user().parkingSkinIndex());
   if (_goal) _goal->SetColor(&Const::reward().GetParkingSkin(_newParkingSkinIndex).sprites());
 
+  // Each step waits for its own length rather than for its tween: a control the controller
+  // switches off mid-fade must not hold the screen up.
   Sound::Play(Sound::Se::PointGaugeComplete);
-  if (_background) co_await Engine::Tween::Fade(*_background, 1, 0.25f);
-  if (_title) co_await Engine::Tween::Scale(*_title, 1, 0.35f).SetEase(Engine::Ease::OutBack);
+  if (_background) Engine::Tween::Fade(*_background, 1, 0.25f);
+  co_await Engine::Seconds(0.25f);
+  if (_title) Engine::Tween::Scale(*_title, 1, 0.35f).SetEase(Engine::Ease::OutBack);
+  co_await Engine::Seconds(0.35f);
   if (Core::instance) Core::instance->MoveCamera({-1000, 0, -30}, Engine::Quat(1, 0, 0, 0), 0);
   if (_rewardAnimatorObject) _rewardAnimatorObject->SetActive(true);
   if (_rewardAnimator) _rewardAnimator->Play("Appear");
-  if (_shine) co_await Engine::Tween::Scale(_shine->transform(), 1, 0.35f).SetEase(Engine::Ease::OutBack);
+  if (_shine) Engine::Tween::Scale(_shine->transform(), 1, 0.35f).SetEase(Engine::Ease::OutBack);
+  co_await Engine::Seconds(0.35f);
   if (_claimButton) {
     _claimButton->gameObject().SetActive(true);
-    co_await Engine::Tween::Scale(_claimButton->transform(), 1, 0.35f).SetEase(Engine::Ease::OutBack);
+    Engine::Tween::Scale(_claimButton->transform(), 1, 0.35f).SetEase(Engine::Ease::OutBack);
   }
+  co_await Engine::Seconds(0.35f);
   if (_declineButton) {
     _declineButton->gameObject().SetActive(true);
-    co_await Engine::Tween::Fade(*_declineButton, 1, 0.5f);
+    Engine::Tween::Fade(*_declineButton, 1, 0.5f);
   }
+  co_await Engine::Seconds(0.5f);
 }
 
 Engine::Routine PointRewardSceneManager::CoShow(std::function<void()> callback) {
@@ -250,7 +258,7 @@ void BuildPointRewardScreen(Engine::SceneFile& file) {
   m._rewardAnimatorObject = picture;
 
   Engine::Ref<PointRewardSceneManager> ref(&m);
-  MovieButton* claim = BuildMovieButton(ui, {0, -560}, {640, 170}, Kit::Text(LK::pointRewardAccept));
+  MovieButton* claim = BuildMovieButton(ui, {0, -500}, {640, 170}, Kit::Text(LK::pointRewardAccept));
   if (claim) {
     if (PointerTrigger* t = claim->trigger())
       t->onPointerClick.AddListener([ref] {
@@ -259,7 +267,7 @@ void BuildPointRewardScreen(Engine::SceneFile& file) {
   }
   m._claimButton = claim;
 
-  Engine::Object* decline = Build::Node("Decline", ui, {0.5f, 0.5f}, {0, -760}, {520, 110});
+  Engine::Object* decline = Build::Node("Decline", ui, {0.5f, 0.5f}, {0, -660}, {520, 100});
   auto& declineText = Kit::Label(*decline, Kit::Text(LK::pointRewardRefuse), 50, {0.8f, 0.85f, 0.95f, 1});
   declineText.raycastTarget = true;
   auto& declineButton = decline->AddComponent<Engine::UI::Button>();
@@ -269,7 +277,7 @@ void BuildPointRewardScreen(Engine::SceneFile& file) {
   });
   m._declineButton = &declineText;
 
-  Kit::LabelNode("Footer", ui, {0.5f, 0}, {0, 170}, {900, 140}, Kit::Text(LK::pointRewardFooter), 40,
+  Kit::LabelNode("Footer", ui, {0.5f, 0.5f}, {0, -330}, {900, 120}, Kit::Text(LK::pointRewardFooter), 40,
                  {0.7f, 0.77f, 0.9f, 1});
 
   screen->SetActive(false);

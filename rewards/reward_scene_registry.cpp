@@ -3,6 +3,7 @@
 #include "engine/core/scene_file.h"
 #include "rewards/point_reward_scene_manager.h"
 #include "rewards/skin_scene_manager.h"
+#include "rewards/surprise_reward_scene_manager.h"
 #include "rewards/coin_reward_scene_manager.h"
 #include "rewards/key_reward_scene_manager.h"
 
@@ -15,6 +16,7 @@ void RegisterRewardScenes(Engine::SceneFiles& scenes) {
   (void)scenes;
   RegisterSkinScene(scenes);
   RegisterPointRewardScene(scenes);
+  RegisterSurpriseRewardScene(scenes);
   Rewards::RegisterCoinRewardScene(scenes);
   Rewards::RegisterKeyRewardScene(scenes);
 }

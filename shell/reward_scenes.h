@@ -9,18 +9,12 @@
 
 #include "rewards/point_reward_scene_manager.h"
 #include "rewards/skin_scene_manager.h"
+#include "rewards/surprise_reward_scene_manager.h"
 #include "shell/scene_manager.h"
 
 namespace Bayline {
 
 class LevelBundle;
-
-class SurpriseRewardSceneManager : public Engine::Component {
- public:
-  virtual void Show(std::function<void(bool rewardWatched)> onComplete) {
-    if (onComplete) onComplete(false);
-  }
-};
 
 class CoinRewardSceneManager : public Engine::Component {
  public:

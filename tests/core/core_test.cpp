@@ -20,43 +20,23 @@
 #include "shell/common.h"
 #include "shell/core.h"
 #include "shell/no_connection_window.h"
+#include "tests/support/booted_core.h"
 
 using namespace Bayline;
 namespace fs = std::filesystem;
 
 namespace {
 struct CoreFixture : ::testing::Test {
-  std::string dir;
-  std::unique_ptr<Engine::App> app;
-  void SetUp() override {
-    dir = (fs::temp_directory_path() / ("bl-core-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-              .string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Engine::Platform::headless = true;
-    Engine::Platform::dataPath = dir;
-    Engine::Log::SetEchoEnabled(false);
-  }
+  TestSupport::BootedCore game{"bl-core"};
+  std::string& dir = game.dir;
+  std::unique_ptr<Engine::App>& app = game.app;
   void TearDown() override {
-    Shutdown();
+    game.Shutdown();
     Engine::Platform::OverrideReachability(true);
     Data::DateTime::SetClock({});
-    fs::remove_all(dir);
   }
-  Core* Boot() {
-    Common::ResetForTests();
-    Engine::AppSettings s;
-    s.dataPath = dir;
-    app = std::make_unique<Engine::App>(s);
-    Core* core = Core::InitBeforeSceneLoad();
-    return core;
-  }
-  void Shutdown() {
-    if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
-    app.reset();
-    Common::ResetForTests();
-  }
+  Core* Boot() { return game.Boot(); }
+  void Shutdown() { game.Shutdown(); }
   std::string UserFile() const { return dir + "/" + Data::User::kFileName; }
 };
 

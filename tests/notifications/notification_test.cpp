@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/booted_core.h"
 #include "data/date_time.h"
 #include "data/file_writer.h"
 #include "engine/core/app.h"
@@ -32,21 +33,14 @@ namespace {
 constexpr int kMessages = 10;  // per language in the shipped bundles
 
 struct Notifications : ::testing::Test {
-  std::string dir;
-  std::unique_ptr<Engine::App> app;
+  TestSupport::BootedCore game{"bl-notify"};
+  std::string& dir = game.dir;
+  std::unique_ptr<Engine::App>& app = game.app;
   std::shared_ptr<Sdk::LocalNotificationProvider> provider;
   NotificationManager* manager = nullptr;
   DateTime now;
 
   void SetUp() override {
-    dir = (fs::temp_directory_path() / ("bl-notify-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-              .string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Engine::Platform::headless = true;
-    Engine::Platform::dataPath = dir;
-    Engine::Log::SetEchoEnabled(false);
     DateTime::SetClock([this] { return now; });
     provider = std::make_shared<Sdk::LocalNotificationProvider>(dir);
     provider->SetClock([this] {
@@ -59,18 +53,13 @@ struct Notifications : ::testing::Test {
     Sdk::LocalNotificationProvider::Default() = std::make_shared<Sdk::LocalNotificationProvider>();
     Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
     DateTime::SetClock({});
-    fs::remove_all(dir);
   }
   /// Boots the core and a manager at `launch`, and runs the frame that schedules.
   void Launch(const DateTime& launch) {
     now = launch;
-    Common::ResetForTests();
-    Engine::AppSettings s;
-    s.dataPath = dir;
-    app = std::make_unique<Engine::App>(s);
     // The core's own manager schedules, through the test's provider.
     Sdk::LocalNotificationProvider::Default() = provider;
-    Core* core = Core::InitBeforeSceneLoad();
+    Core* core = game.Boot();
     ASSERT_NE(core, nullptr);
     manager = core->_notificationManager;
     ASSERT_NE(manager, nullptr);
@@ -78,10 +67,8 @@ struct Notifications : ::testing::Test {
     app->Frame();
   }
   void Shutdown() {
-    if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
-    app.reset();
+    game.Shutdown();
     manager = nullptr;
-    Common::ResetForTests();
   }
   static DateTime Day(int dayNumber, int h = 0, int m = 0, int s = 0) {
     return NotificationManager::BaseDateTime().AddDays(dayNumber).AddSeconds(h * 3600 + m * 60 + s);

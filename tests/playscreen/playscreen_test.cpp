@@ -30,6 +30,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "presentation/localization_manager.h"
+#include "tests/support/booted_core.h"
 #include "shell/camera_controller.h"
 #include "shell/ad_policy.h"
 #include "shell/common.h"
@@ -96,28 +97,16 @@ class FakeSkinManager final : public SkinSceneManager {
 };
 
 struct PlayScreen : ::testing::Test {
-  std::string dir;
-  std::unique_ptr<Engine::App> app;
+  TestSupport::BootedCore game{"bl-play"};
+  std::string& dir = game.dir;
+  std::unique_ptr<Engine::App>& app = game.app;
   GameScene* scene = nullptr;
   GameSceneManager* manager = nullptr;
   FakeAds ads;
   std::vector<std::string> events;
 
   void SetUp() override {
-    dir = (fs::temp_directory_path() / ("bl-play-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-              .string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Engine::Platform::headless = true;
-    Engine::Platform::dataPath = dir;
-    Engine::Log::SetEchoEnabled(false);
-    Common::ResetForTests();
-    Engine::AppSettings s;
-    s.dataPath = dir;
-    s.seed = 3;
-    app = std::make_unique<Engine::App>(s);
-    ASSERT_NE(Core::InitBeforeSceneLoad(), nullptr);
+    ASSERT_NE(game.Boot(3), nullptr);
     SetAdPolicy(&ads);
     GameEvents::SetSink([this](const std::string& line) { events.push_back(line); });
     scene = &GameScene::Build();
@@ -126,10 +115,7 @@ struct PlayScreen : ::testing::Test {
   void TearDown() override {
     GameEvents::SetSink({});
     SetAdPolicy(nullptr);
-    if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
-    app.reset();
-    Common::ResetForTests();
-    fs::remove_all(dir);
+    game.Shutdown();
   }
 
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 2000) {

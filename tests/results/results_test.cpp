@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/booted_core.h"
 #include "data/reward.h"
 #include "data/user.h"
 #include "engine/core/app.h"
@@ -48,26 +49,14 @@ class RewardedReady final : public IAdPolicy {
 };
 
 struct Widgets : ::testing::Test {
-  std::string dir;
-  std::unique_ptr<Engine::App> app;
+  TestSupport::BootedCore game{"bl-results"};
+  std::string& dir = game.dir;
+  std::unique_ptr<Engine::App>& app = game.app;
   Engine::Object* canvas = nullptr;
   RewardedReady ads;
 
   void SetUp() override {
-    dir = (fs::temp_directory_path() / ("bl-results-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-              .string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Engine::Platform::headless = true;
-    Engine::Platform::dataPath = dir;
-    Engine::Log::SetEchoEnabled(false);
-    Common::ResetForTests();
-    Engine::AppSettings s;
-    s.dataPath = dir;
-    s.seed = 5;
-    app = std::make_unique<Engine::App>(s);
-    ASSERT_NE(Core::InitBeforeSceneLoad(), nullptr);
+    ASSERT_NE(game.Boot(5), nullptr);
     SetAdPolicy(&ads);
     RegisterPlayScreenPrefabs();
     canvas = Engine::Object::Create("Canvas");
@@ -78,9 +67,7 @@ struct Widgets : ::testing::Test {
     RewardedAds::canShow = nullptr;
     RewardedAds::show = nullptr;
     SetAdPolicy(nullptr);
-    app.reset();
-    Common::ResetForTests();
-    fs::remove_all(dir);
+    game.Shutdown();
   }
 
   template <class T>

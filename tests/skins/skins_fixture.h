@@ -21,6 +21,7 @@
 #include "shell/core.h"
 #include "shell/game_scene.h"
 #include "shell/game_scene_manager.h"
+#include "tests/support/booted_core.h"
 
 namespace SkinsTest {
 
@@ -28,8 +29,9 @@ namespace fs = std::filesystem;
 using namespace Bayline;
 
 struct Screens : ::testing::Test {
-  std::string dir;
-  std::unique_ptr<Engine::App> app;
+  TestSupport::BootedCore game{"bl-skins"};
+  std::string& dir = game.dir;
+  std::unique_ptr<Engine::App>& app = game.app;
   GameScene* scene = nullptr;
   GameSceneManager* manager = nullptr;
   std::vector<std::string> logs;
@@ -40,21 +42,8 @@ struct Screens : ::testing::Test {
   int adsShown = 0;
 
   void SetUp() override {
-    dir = (fs::temp_directory_path() / ("bl-skins-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-              .string();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    Engine::Platform::headless = true;
-    Engine::Platform::dataPath = dir;
-    Engine::Log::SetEchoEnabled(false);
-    Common::ResetForTests();
-    Engine::AppSettings s;
-    s.dataPath = dir;
-    s.seed = 7;
-    app = std::make_unique<Engine::App>(s);
     Engine::Camera::screenSize = {540, 960};
-    ASSERT_NE(Core::InitBeforeSceneLoad(), nullptr);
+    ASSERT_NE(game.Boot(7), nullptr);
     RewardedAds::canShow = [this] { return adReady; };
     RewardedAds::show = [this](Engine::Component*, Advertisements::AdPlacement, std::function<void(bool)> onEnd) {
       ++adsShown;
@@ -70,10 +59,7 @@ struct Screens : ::testing::Test {
     Engine::Log::RemoveListener(logListener);
     RewardedAds::canShow = nullptr;
     RewardedAds::show = nullptr;
-    if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
-    app.reset();
-    Common::ResetForTests();
-    fs::remove_all(dir);
+    game.Shutdown();
   }
 
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 2000) {

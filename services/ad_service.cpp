@@ -221,20 +221,8 @@ void AdService::LoadInterstitialAd() {
   if (isFirstLoadInter && slot && headerBiddingEnabled_) {
     isFirstLoadInter = false;
     interstitialLoadTimer = 0;  // loading while the bid is out
-    std::weak_ptr<bool> alive = alive_;
-    const std::string id = *unit;
-    headerBidding->LoadVideoAd(
-        320, 480, *slot,
-        [this, alive, id](const Sdk::HeaderBiddingProvider::Response& r) {
-          if (auto a = alive.lock(); !a || !*a) return;
-          mediation->SetInterstitialLocalExtraParameter(id, "amazon_ad_response", r.text);
-          MediatedLoadInterstitial();
-        },
-        [this, alive, id](const Sdk::HeaderBiddingProvider::Error& e) {
-          if (auto a = alive.lock(); !a || !*a) return;
-          mediation->SetInterstitialLocalExtraParameter(id, "amazon_ad_error", e.message);
-          MediatedLoadInterstitial();
-        });
+    LoadAfterBid(*slot, *unit, &Sdk::AdMediationProvider::SetInterstitialLocalExtraParameter,
+                 &AdService::MediatedLoadInterstitial);
     return;
   }
   MediatedLoadInterstitial();
@@ -252,23 +240,29 @@ void AdService::LoadRewardedAd() {
   if (isFirstLoadRewarded && slot && headerBiddingEnabled_) {
     isFirstLoadRewarded = false;
     rewardedLoadTimer = 0;
-    std::weak_ptr<bool> alive = alive_;
-    const std::string id = *unit;
-    headerBidding->LoadVideoAd(
-        320, 480, *slot,
-        [this, alive, id](const Sdk::HeaderBiddingProvider::Response& r) {
-          if (auto a = alive.lock(); !a || !*a) return;
-          mediation->SetRewardedAdLocalExtraParameter(id, "amazon_ad_response", r.text);
-          MediatedLoadRewarded();
-        },
-        [this, alive, id](const Sdk::HeaderBiddingProvider::Error& e) {
-          if (auto a = alive.lock(); !a || !*a) return;
-          mediation->SetRewardedAdLocalExtraParameter(id, "amazon_ad_error", e.message);
-          MediatedLoadRewarded();
-        });
+    LoadAfterBid(*slot, *unit, &Sdk::AdMediationProvider::SetRewardedAdLocalExtraParameter,
+                 &AdService::MediatedLoadRewarded);
     return;
   }
   MediatedLoadRewarded();
+}
+
+void AdService::LoadAfterBid(const std::string& slot, const std::string& unit, SetExtraParameter setExtra,
+                             void (AdService::*load)()) {
+  // The bid's answer, or its error, rides along with the mediated load as an extra parameter.
+  std::weak_ptr<bool> alive = alive_;
+  headerBidding->LoadVideoAd(
+      320, 480, slot,
+      [this, alive, unit, setExtra, load](const Sdk::HeaderBiddingProvider::Response& r) {
+        if (auto a = alive.lock(); !a || !*a) return;
+        (mediation->*setExtra)(unit, "amazon_ad_response", r.text);
+        (this->*load)();
+      },
+      [this, alive, unit, setExtra, load](const Sdk::HeaderBiddingProvider::Error& e) {
+        if (auto a = alive.lock(); !a || !*a) return;
+        (mediation->*setExtra)(unit, "amazon_ad_error", e.message);
+        (this->*load)();
+      });
 }
 
 void AdService::MediatedLoadInterstitial() {

@@ -128,6 +128,11 @@ class AdService : public Engine::Component, public IAdService {
   void LoadRewardedAd();
   void MediatedLoadInterstitial();
   void MediatedLoadRewarded();
+  using SetExtraParameter = void (Sdk::AdMediationProvider::*)(const std::string&, const std::string&,
+                                                                const std::string&);
+  /// Asks the header bidder first, then loads the mediated ad with the bid attached.
+  void LoadAfterBid(const std::string& slot, const std::string& unit, SetExtraParameter setExtra,
+                    void (AdService::*load)());
   void OnInterstitialLoadFailed();
   void OnRewardedLoadFailed();
   void OnRevenue(const char* placement, double amount);

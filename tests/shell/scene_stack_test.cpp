@@ -18,10 +18,10 @@ struct RewardScene : Scene {
 };
 // Derives from RewardScene: an exact-class lookup for RewardScene must not find it.
 struct FancyRewardScene : RewardScene {
-  static constexpr const char* kClassName = "FancyRewardScene";
+  [[maybe_unused]] static constexpr const char* kClassName = "FancyRewardScene";
 };
 struct HelperScene : Scene {
-  static constexpr const char* kClassName = "HelperScene";
+  [[maybe_unused]] static constexpr const char* kClassName = "HelperScene";
 };
 
 struct Fixture : ::testing::Test {

@@ -12,9 +12,9 @@
 #include "engine/platform/window.h"
 #include "level/level.h"
 #include "level/level_loader.h"
-#include "shell/level_bundle.h"
-#include "shell/level_host.h"
-#include "shell/level_validation.h"
+#include "level/level_bundle.h"
+#include "play/level_host.h"
+#include "play/level_validation.h"
 
 namespace Bayline::App {
 

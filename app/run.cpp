@@ -11,13 +11,13 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/screenshot.h"
-#include "level/game_events.h"
-#include "shell/common.h"
-#include "shell/core.h"
-#include "shell/headless_play.h"
-#include "shell/level_bundle.h"
-#include "shell/game_scene.h"
-#include "shell/game_scene_manager.h"
+#include "play/game_events.h"
+#include "common/common.h"
+#include "core/core.h"
+#include "play/headless_play.h"
+#include "level/level_bundle.h"
+#include "play/game_scene.h"
+#include "play/game_scene_manager.h"
 
 namespace Bayline::App {
 

@@ -3,11 +3,11 @@
 // skin screen, so it must stay well under a millisecond (a level shows up to about eight cars).
 #include <benchmark/benchmark.h>
 
-#include "data/car_skin_models.h"
+#include "looks/car_skin_models.h"
 #include "data/reward.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 
 using Bayline::Data::Reward;
 

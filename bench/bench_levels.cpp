@@ -11,8 +11,8 @@
 #include "engine/core/resources.h"
 #include "level/level.h"
 #include "level/level_loader.h"
-#include "shell/headless_play.h"
-#include "shell/level_host.h"
+#include "play/headless_play.h"
+#include "play/level_host.h"
 
 namespace {
 

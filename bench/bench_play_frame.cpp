@@ -5,13 +5,13 @@
 
 #include <GLES3/gl3.h>
 
-#include "data/car_skin_models.h"
+#include "looks/car_skin_models.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui.h"
-#include "level/demo_scene.h"
+#include "tests/support/demo_scene.h"
 #include "level/path_renderer.h"
 
 namespace {

@@ -9,13 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/car_skin_models.h"
-#include "data/parking_marks.h"
+#include "looks/car_skin_models.h"
+#include "looks/parking_marks.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/render/mesh_renderer.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 
 namespace Bayline::Data {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/time.h"
 #include "engine/render/mesh_renderer.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 #include "level/level.h"
 #include "level/level_fx.h"
 #include "level/vehicle.h"

@@ -4,7 +4,7 @@
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/material.h"
-#include "level/game_color.h"
+#include "looks/game_color.h"
 #include "level/level_types.h"
 
 namespace Bayline {

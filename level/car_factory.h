@@ -3,8 +3,8 @@
 // the vehicle and the car; a touch target on a child; the built-in model of boxes (body,
 // cabin, wheels) whose body takes the car's colour.
 #include "engine/core/object.h"
-#include "level/car_skin.h"
-#include "level/game_color.h"
+#include "looks/car_skin.h"
+#include "looks/game_color.h"
 
 namespace Engine {
 class MeshRenderer;

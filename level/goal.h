@@ -13,7 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite.h"
-#include "level/game_color.h"
+#include "looks/game_color.h"
 
 namespace Bayline {
 

@@ -17,7 +17,7 @@
 #include "engine/core/object.h"
 #include "engine/render/sprite.h"
 #include "engine/tween/tween.h"
-#include "level/game_color.h"
+#include "looks/game_color.h"
 #include "level/level_owner.h"
 #include "level/level_types.h"
 

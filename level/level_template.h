@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "level/game_color.h"
+#include "looks/game_color.h"
 #include "level/level_types.h"
 
 namespace Bayline {

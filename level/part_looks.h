@@ -11,7 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite.h"
-#include "level/game_color.h"
+#include "looks/game_color.h"
 
 namespace Bayline::PartLooks {
 

@@ -14,17 +14,16 @@
 #include "engine/ui/ui_build.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
-#include "rewards/coin_counter.h"
-#include "rewards/counter_prefabs.h"
+#include "core/coin_counter.h"
+#include "core/counter_prefabs.h"
 #include "rewards/movie_button.h"
 #include "rewards/reward_controller.h"
-#include "rewards/reward_icons.h"
+#include "looks/reward_icons.h"
 #include "rewards/reward_screen_parts.h"
 #include "services/ad_manager.h"
 #include "services/remote_settings.h"
-#include "shell/common.h"
-#include "shell/core.h"
-#include "shell/game_scene.h"
+#include "common/common.h"
+#include "core/core.h"
 
 namespace Bayline::Rewards {
 

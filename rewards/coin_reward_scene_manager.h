@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/tween/tween.h"
-#include "shell/reward_scenes.h"
+#include "rewards/reward_scenes.h"
 
 namespace Engine {
 class Canvas;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 #include "data/reward.h"
 #include "data/user.h"
-#include "data/car_skin_models.h"
+#include "looks/car_skin_models.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
@@ -20,16 +20,15 @@
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
 #include "presentation/vibration.h"
-#include "rewards/coin_counter.h"
+#include "core/coin_counter.h"
 #include "rewards/movie_button.h"
 #include "rewards/reward_controller.h"
-#include "rewards/reward_icons.h"
+#include "looks/reward_icons.h"
 #include "rewards/reward_screen_parts.h"
 #include "services/ad_manager.h"
-#include "shell/common.h"
-#include "shell/const.h"
-#include "shell/core.h"
-#include "shell/game_scene.h"
+#include "common/common.h"
+#include "common/const.h"
+#include "core/core.h"
 
 namespace Bayline::Rewards {
 

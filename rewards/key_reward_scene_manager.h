@@ -13,7 +13,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/sprite.h"
 #include "engine/tween/tween.h"
-#include "shell/reward_scenes.h"
+#include "rewards/reward_scenes.h"
 
 namespace Engine {
 class Camera;

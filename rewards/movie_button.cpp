@@ -11,7 +11,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_build.h"
 #include "services/ad_manager.h"
-#include "shell/core.h"
+#include "core/core.h"
 
 namespace Bayline {
 

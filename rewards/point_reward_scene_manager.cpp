@@ -22,13 +22,13 @@
 #include "rewards/movie_button.h"
 #include "rewards/preview_stage.h"
 #include "rewards/reward_controller.h"
-#include "rewards/reward_icons.h"
+#include "looks/reward_icons.h"
 #include "rewards/screen_kit.h"
 #include "services/ad_manager.h"
-#include "shell/common.h"
-#include "shell/const.h"
-#include "shell/core.h"
-#include "shell/reward_scenes.h"
+#include "common/common.h"
+#include "common/const.h"
+#include "core/core.h"
+#include "rewards/reward_scenes.h"
 
 namespace Bayline {
 

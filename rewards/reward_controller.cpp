@@ -5,7 +5,7 @@
 #include "engine/ui/graphic.h"
 #include "services/ad_manager.h"
 #include "services/remote_settings.h"
-#include "shell/core.h"
+#include "core/core.h"
 
 namespace Bayline {
 

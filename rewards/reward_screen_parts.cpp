@@ -4,7 +4,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_build.h"
 #include "presentation/localization_manager.h"
-#include "shell/core.h"
+#include "core/core.h"
 
 namespace Bayline::Rewards {
 

@@ -8,7 +8,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "presentation/localization_manager.h"
-#include "shell/core.h"
+#include "core/core.h"
 
 namespace Bayline::Rewards::Kit {
 

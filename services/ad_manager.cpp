@@ -6,7 +6,7 @@
 #include "engine/core/object.h"
 #include "services/system_service.h"
 #include "services/text_number.h"
-#include "shell/common.h"
+#include "common/common.h"
 
 namespace Bayline::Advertisements {
 

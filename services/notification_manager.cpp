@@ -9,7 +9,7 @@
 #include "presentation/localization_manager.h"
 #include "sdk/notifications/notification_provider.h"
 #include "services/remote_settings.h"
-#include "shell/common.h"
+#include "common/common.h"
 
 namespace Bayline::Notification {
 

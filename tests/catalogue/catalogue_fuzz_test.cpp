@@ -8,7 +8,7 @@
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 
 using Bayline::Data::Reward;
 using Type = Bayline::Data::Reward::Type;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "data/car_skin_models.h"
-#include "data/car_skins.h"
+#include "looks/car_skin_models.h"
+#include "looks/car_skins.h"
 #include "data/reward.h"
 #include "data/user.h"
 #include "engine/core/app.h"

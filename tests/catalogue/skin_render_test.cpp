@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "data/car_skin_models.h"
-#include "data/car_skins.h"
-#include "data/parking_marks.h"
+#include "looks/car_skin_models.h"
+#include "looks/car_skins.h"
+#include "looks/parking_marks.h"
 #include "data/reward.h"
 #include "engine/core/app.h"
 #include "engine/core/resources.h"

@@ -17,9 +17,9 @@
 #include "engine/ui/ui.h"
 #include "services/service_links.h"
 #include "services/system_service.h"
-#include "shell/common.h"
-#include "shell/core.h"
-#include "shell/no_connection_window.h"
+#include "common/common.h"
+#include "core/core.h"
+#include "core/no_connection_window.h"
 #include "tests/support/booted_core.h"
 
 using namespace Bayline;

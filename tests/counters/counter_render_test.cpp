@@ -13,8 +13,8 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
-#include "rewards/coin_counter.h"
-#include "rewards/counter_prefabs.h"
+#include "core/coin_counter.h"
+#include "core/counter_prefabs.h"
 
 using namespace Bayline;
 using Engine::Object;

@@ -10,9 +10,9 @@
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
-#include "rewards/coin_counter.h"
-#include "rewards/counter_prefabs.h"
-#include "rewards/reward_icons.h"
+#include "core/coin_counter.h"
+#include "core/counter_prefabs.h"
+#include "looks/reward_icons.h"
 
 using namespace Bayline;
 using Engine::Object;

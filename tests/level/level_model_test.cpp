@@ -2,7 +2,7 @@
 // the camera box.
 #include <gtest/gtest.h>
 
-#include "level/game_color.h"
+#include "looks/game_color.h"
 #include "level_host.h"
 
 using namespace Bayline;

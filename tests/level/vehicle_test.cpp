@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/mesh_renderer.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 #include "level/level_fx.h"
 #include "level/start_line.h"
 #include "level_host.h"

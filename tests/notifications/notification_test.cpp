@@ -18,8 +18,8 @@
 #include "presentation/localization_manager.h"
 #include "sdk/notifications/notification_provider.h"
 #include "services/notification_manager.h"
-#include "shell/common.h"
-#include "shell/core.h"
+#include "common/common.h"
+#include "core/core.h"
 
 using namespace Bayline;
 using Bayline::Data::DateTime;

@@ -19,12 +19,12 @@
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
 #include "level/level_owner.h"
-#include "shell/ad_policy.h"
-#include "shell/common.h"
-#include "shell/core.h"
-#include "shell/game_scene.h"
-#include "shell/game_scene_manager.h"
-#include "shell/play_screen_widgets.h"
+#include "services/ad_policy.h"
+#include "common/common.h"
+#include "core/core.h"
+#include "play/game_scene.h"
+#include "play/game_scene_manager.h"
+#include "play/play_screen_widgets.h"
 
 using namespace Bayline;
 namespace fs = std::filesystem;

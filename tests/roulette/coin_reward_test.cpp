@@ -8,7 +8,7 @@
 #include "engine/render/screenshot.h"
 #include "engine/ui/text.h"
 #include "reward_screen_fixture.h"
-#include "rewards/coin_counter.h"
+#include "core/coin_counter.h"
 #include "rewards/coin_reward_scene_manager.h"
 #include "rewards/reward_controller.h"
 

@@ -14,7 +14,7 @@
 #include "reward_screen_fixture.h"
 #include "rewards/key_reward_scene_manager.h"
 #include "rewards/reward_controller.h"
-#include "shell/const.h"
+#include "common/const.h"
 
 using namespace Bayline;
 using Screen = Rewards::KeyRewardSceneManager;

@@ -18,8 +18,8 @@
 #include "engine/ui/rect_transform.h"
 #include "rewards/movie_button.h"
 #include "services/ad_manager.h"
-#include "shell/common.h"
-#include "shell/core.h"
+#include "common/common.h"
+#include "core/core.h"
 
 namespace RewardTest {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/app.h"
 #include "engine/render/camera.h"
-#include "shell/camera_controller.h"
+#include "play/camera_controller.h"
 
 using Engine::Vec3;
 namespace Math = Engine::Math;

@@ -13,7 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "level/background.h"
-#include "level/demo_scene.h"
+#include "tests/support/demo_scene.h"
 #include "level/path_renderer.h"
 
 using namespace Engine;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.h"
-#include "shell/co_ret_val.h"
-#include "shell/pooling_container.h"
-#include "shell/scene_manager.h"
+#include "common/co_ret_val.h"
+#include "common/pooling_container.h"
+#include "common/scene_manager.h"
 
 using namespace Engine;
 using Merrow::SceneManagement::Scene;

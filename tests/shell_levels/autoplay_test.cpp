@@ -7,10 +7,10 @@
 
 #include "engine/core/app.h"
 #include "engine/core/resources.h"
-#include "level/game_events.h"
+#include "play/game_events.h"
 #include "level/level.h"
-#include "shell/headless_play.h"
-#include "shell/level_host.h"
+#include "play/headless_play.h"
+#include "play/level_host.h"
 
 using namespace Bayline;
 

@@ -9,8 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "level/level.h"
-#include "shell/level_bundle.h"
-#include "shell/level_manager.h"
+#include "level/level_bundle.h"
+#include "level/level_manager.h"
 
 using namespace Bayline;
 

@@ -15,16 +15,16 @@
 #include "engine/render/particles.h"
 #include "level/background.h"
 #include "level/car.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 #include "level/coin_get_effect_manager.h"
 #include "level/ground_mesh_generator.h"
 #include "level/level.h"
 #include "level/level_fx.h"
 #include "level/light_configurator.h"
 #include "level/vehicle.h"
-#include "shell/camera_controller.h"
-#include "shell/level_host.h"
-#include "shell/level_scenery.h"
+#include "play/camera_controller.h"
+#include "play/level_host.h"
+#include "play/level_scenery.h"
 
 using namespace Bayline;
 

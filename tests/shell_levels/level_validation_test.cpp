@@ -4,7 +4,7 @@
 #include <string>
 
 #include "level/level_loader.h"
-#include "shell/level_validation.h"
+#include "play/level_validation.h"
 
 using namespace Bayline;
 

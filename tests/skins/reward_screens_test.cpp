@@ -12,14 +12,14 @@
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
 #include "level/level.h"
-#include "rewards/coin_counter.h"
+#include "core/coin_counter.h"
 #include "rewards/movie_button.h"
 #include "rewards/point_reward_scene_manager.h"
 #include "rewards/reward_controller.h"
 #include "rewards/surprise_reward_scene_manager.h"
-#include "shell/ad_policy.h"
-#include "shell/const.h"
-#include "shell/reward_scenes.h"
+#include "services/ad_policy.h"
+#include "common/const.h"
+#include "rewards/reward_scenes.h"
 #include "skins_fixture.h"
 
 using namespace Bayline;

@@ -13,14 +13,14 @@
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
 #include "level/car.h"
-#include "level/car_skin.h"
+#include "looks/car_skin.h"
 #include "level/level.h"
 #include "level/vehicle.h"
-#include "rewards/coin_counter.h"
+#include "core/coin_counter.h"
 #include "rewards/simple_level_list.h"
 #include "rewards/skin_scene_manager.h"
-#include "shell/const.h"
-#include "shell/reward_scenes.h"
+#include "common/const.h"
+#include "rewards/reward_scenes.h"
 #include "skins_fixture.h"
 
 using namespace Bayline;

@@ -17,10 +17,10 @@
 #include "data/file_writer.h"
 #include "rewards/movie_button.h"
 #include "rewards/screen_kit.h"
-#include "shell/common.h"
-#include "shell/core.h"
-#include "shell/game_scene.h"
-#include "shell/game_scene_manager.h"
+#include "common/common.h"
+#include "core/core.h"
+#include "play/game_scene.h"
+#include "play/game_scene_manager.h"
 #include "tests/support/booted_core.h"
 
 namespace SkinsTest {

@@ -14,8 +14,8 @@
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
-#include "shell/common.h"
-#include "shell/core.h"
+#include "common/common.h"
+#include "core/core.h"
 
 namespace TestSupport {
 

@@ -1,0 +1,455 @@
+#include "play/game_scene.h"
+
+#include "rewards/reward_scene_registry.h"
+
+#include <cmath>
+#include <string>
+
+#include "data/user.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/time.h"
+#include "engine/render/animator.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/primitives.h"
+#include "engine/ui/ui.h"
+#include "level/background.h"
+#include "level/coin_get_effect_manager.h"
+#include "level/layers.h"
+#include "level/level.h"
+#include "level/level_loader.h"
+#include "level/level_parts.h"
+#include "level/level_presentation.h"
+#include "level/part_looks.h"
+#include "level/path_renderer.h"
+#include "presentation/se.h"
+#include "core/coin_counter.h"
+#include "core/counter_prefabs.h"
+#include "services/remote_settings.h"
+#include "services/ad_policy.h"
+#include "common/common.h"
+#include "common/const.h"
+#include "core/core.h"
+#include "play/game_scene_manager.h"
+#include "level/level_bundle.h"
+#include "play/level_scenery.h"
+#include "play/play_screen_widgets.h"
+#include "rewards/reward_scenes.h"
+#include "common/scene_manager.h"
+
+namespace Bayline {
+
+using Merrow::SceneManagement::SceneManager;
+
+namespace {
+
+const RemoteSettings* Remote() { return Core::instance ? Core::instance->remoteSettings.get() : nullptr; }
+
+// Opens a screen of the scene stack and waits until it says it is done. A screen whose scene
+// file is not there is skipped with a log line, so a level end never hangs on it.
+template <class T, class ShowFn>
+Engine::Routine CoOpenScreen(SceneManager* stack, ShowFn show) {
+  if (!stack) co_return;
+  Engine::App* app = Engine::App::current();
+  if (!stack->Find<T>() && app && !app->scenes().IsRegistered(T::kClassName) &&
+      !app->scenes().GetSceneByName(T::kClassName)) {
+    Engine::Log::Info(std::string("GameScene: no scene file ") + T::kClassName + "; skipped");
+    co_return;
+  }
+  auto waiting = std::make_shared<bool>(true);
+  stack->FindOrLoadAsync<T>([waiting, show](T* scene) mutable {
+    if (!scene || !scene->manager) {
+      Engine::Log::Info(std::string("GameScene: ") + T::kClassName + " is not available; skipped");
+      *waiting = false;
+      return;
+    }
+    show(*scene->manager, [waiting] { *waiting = false; });
+  });
+  co_await Engine::Until([waiting] { return !*waiting; });
+}
+
+// Restarts the crash burst every time the effect object is switched on.
+class PlayOnEnable final : public Engine::Component {
+ public:
+  void OnEnable() override {
+    if (auto* ps = gameObject().GetComponent<Engine::ParticleSystem>()) {
+      ps->Clear();
+      ps->Play();
+    }
+  }
+};
+
+}  // namespace
+
+GameScene::GameScene() { SetDriven(DriveUpdate | DriveFixedUpdate | DriveLateUpdate); }
+
+GameScene::~GameScene() {
+  if (Core::instance && _coinCounterLanding && Core::instance->coinCounterTransform == _coinCounterLanding)
+    Core::instance->coinCounterTransform = nullptr;
+}
+
+void GameScene::Start() {
+  if (_canvas) AttachCanvasToMainCamera(*_canvas, kCanvasPlaneOffset);
+  _sceneManager = std::make_unique<SceneManager>();
+  _sceneManager->Init();
+  if (!_manager) {
+    Engine::Log::Error("GameScene.Start: no play-screen controller");
+    return;
+  }
+  Engine::Camera* camera = Core::instance ? Core::instance->mainCamera() : Engine::Camera::main();
+  _manager->Init(this, camera);
+  _manager->Prepare(Common::user().levelCompleteCount(), false);
+  _manager->GameStart();
+}
+
+void GameScene::Update() {
+  if (_paused) {
+    Engine::RenderSettings::shadowDistance = kSkinSceneShadowDistance;
+    return;
+  }
+  if (_manager && _manager->isActiveAndEnabled()) _manager->ManualUpdate(Engine::Time::deltaTime);
+}
+
+void GameScene::FixedUpdate() {
+  if (!_paused && _manager && _manager->isActiveAndEnabled()) _manager->ManualFixedUpdate();
+}
+
+void GameScene::LateUpdate() {
+  if (!_paused && _manager && _manager->isActiveAndEnabled()) _manager->ManualLateUpdate();
+}
+
+void GameScene::ShowSkinButton() {
+  if (_skinButtonRoot) _skinButtonRoot->SetActive(true);
+}
+
+void GameScene::HideSkinButton() {
+  if (_skinButtonRoot) _skinButtonRoot->SetActive(false);
+}
+
+void GameScene::UpdateCarSkin() {
+  if (_manager) _manager->UpdateCarSkin();
+}
+
+// --- what the level end waits on -------------------------------------------------------------
+
+Engine::Routine GameScene::CoWillCompleteLevel(Engine::Ref<Level> level, int coins, int keys) {
+  (void)keys;
+  Level* l = level.get();
+  const RemoteSettings* remote = Remote();
+  const std::string mode = remote ? remote->coinRewardMode() : std::string("none");
+  if (l && l->type() == Level::Type::Bonus && coins > 0 && mode != "none") {
+    co_await CoCoinReward(level, coins);
+    co_return;
+  }
+  if (!Common::user().IsAppearSurpriseReward()) co_return;
+  if (!AdPolicy().CanShowRewarded()) {
+    Engine::Log::Info("SurpriseCount <= 0. but ad not loaded.");
+    co_return;
+  }
+  Common::user().AddSurpriseRewardCount(remote ? remote->surpriseInterval() : 11);
+  co_await CoOpenScreen<SurpriseRewardScene>(_sceneManager.get(),
+                                             [](SurpriseRewardSceneManager& m, std::function<void()> done) {
+                                               m.Show([done](bool) { done(); });
+                                             });
+  co_await Engine::EndOfFrame();
+}
+
+Engine::Routine GameScene::CoCoinReward(Engine::Ref<Level> level, int coins) {
+  Level* l = level.get();
+  if (!l || l->type() != Level::Type::Bonus) co_return;
+  const RemoteSettings* remote = Remote();
+  const int ratio = remote ? remote->coinRewardRatio() : 5;
+  const int userCoins = Common::user().coins();
+  co_await CoOpenScreen<CoinRewardScene>(
+      _sceneManager.get(), [userCoins, coins, ratio](CoinRewardSceneManager& m, std::function<void()> done) {
+        m.Show(userCoins, coins, ratio, [done](bool) { done(); });
+      });
+}
+
+Engine::Routine GameScene::CoPointReward() {
+  co_await CoOpenScreen<PointRewardScene>(_sceneManager.get(),
+                                          [](PointRewardSceneManager& m, std::function<void()> done) {
+                                            m.Show([done] { done(); });
+                                          });
+}
+
+Engine::Routine GameScene::CoKeyReward() {
+  if (Common::user().keys() < Const::rewardRequireKeys) co_return;
+  co_await CoOpenScreen<KeyRewardScene>(_sceneManager.get(), [](KeyRewardSceneManager& m, std::function<void()> done) {
+    m.Show([done](bool) { done(); });
+  });
+}
+
+Engine::Routine GameScene::CoRequestNextLevel() {
+  co_await AdPolicy().CoShowInterstitial(_manager ? _manager->gameTime() : 0.0f);
+}
+
+Engine::Routine GameScene::CoRequestSkip(std::shared_ptr<Quillon::CoRetVal<bool>> ret) {
+  if (_manager) _manager->SetSkipButtonVisible(false);
+  co_await AdPolicy().CoShowRewardedSkipLevel();
+  if (AdPolicy().lastSucceeded()) {
+    if (ret) ret->Succeed(true);
+  } else {
+    if (ret) ret->Succeed(false);
+    if (_manager) _manager->SetSkipButtonVisible(true);
+  }
+}
+
+// --- the skin screen -------------------------------------------------------------------------
+
+void GameScene::OpenSkinScene(int selectedIndex) {
+  if (!_sceneManager || _paused) return;
+  _paused = true;
+  HideSkinButton();
+  Engine::Ref<GameScene> self(this);
+  Engine::App* app = Engine::App::current();
+  if (!_sceneManager->Find<SkinScene>() && app && !app->scenes().IsRegistered(SkinScene::kClassName) &&
+      !app->scenes().GetSceneByName(SkinScene::kClassName)) {
+    Engine::Log::Info("GameScene: no scene file SkinScene; the play screen goes on");
+    _paused = false;
+    ShowSkinButton();
+    return;
+  }
+  _sceneManager->FindOrLoadAsync<SkinScene>([self, selectedIndex](SkinScene* scene) {
+    GameScene* gs = self.get();
+    if (!gs) return;
+    gs->ShowSkinButton();
+    if (!scene || !scene->manager) {
+      Engine::Log::Info("GameScene: SkinScene is not available; the play screen goes on");
+      gs->_paused = false;
+      return;
+    }
+    Core* core = Core::instance;
+    Engine::Camera* camera = core ? core->mainCamera() : nullptr;
+    if (camera) gs->_cullingMaskBackup = camera->cullingMask;
+    if (gs->_manager) gs->_manager->SetUiVisible(false);
+    if (core) {
+      core->SetCameraClearEnabled(false);
+      core->MoveCamera({1000, 0, 0}, Engine::Quat(1, 0, 0, 0), 0);
+    }
+    if (gs->_manager) gs->_manager->ShowTemporaryCoinCount();
+    Sound::Play(Sound::Se::CommonClick);
+    // The level's cars stand still while the controller is not driven.
+    SkinSceneManager* m = scene->manager;
+    m->Show(Common::user().levelCompleteCount(), gs->_manager ? &gs->_manager->GetLevelBundle() : nullptr);
+    if (selectedIndex >= 0) m->OpenLevelSelection(selectedIndex);
+    Engine::Ref<SkinSceneManager> mref(m);
+    m->Prepare([self, mref] {
+      GameScene* g = self.get();
+      if (!g) return;
+      Core* c = Core::instance;
+      if (Engine::Camera* cam = c ? c->mainCamera() : nullptr) cam->cullingMask = g->_cullingMaskBackup;
+      if (g->_manager) {
+        g->_manager->SetUiVisible(true);
+        g->_manager->ShowTemporaryCoinCount();
+      }
+      if (c) {
+        c->SetCameraClearEnabled(true);
+        c->RestoreCamera();
+      }
+      Sound::Play(Sound::Se::CommonClick);
+      g->_paused = false;
+      g->UpdateCarSkin();
+      SkinSceneManager* sm = mref.get();
+      const int selected = sm ? sm->selectedLevelIndexInBundle : -1;
+      if (selected >= 0 && g->_manager) {
+        g->_manager->Prepare(selected, true);
+        g->_manager->GameStart();
+      }
+    });
+  });
+}
+
+// --- the scene's objects ---------------------------------------------------------------------
+
+namespace {
+
+// The camera looks down the level at 60 degrees from the horizontal, toward +z.
+Engine::Vec3 DefaultForward() {
+  const float pitch = 60 * Engine::Math::Deg2Rad;
+  return {0, -std::sin(pitch), std::cos(pitch)};
+}
+
+Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& out) {
+  Engine::Object* banner = Engine::Object::Create("LevelComplete", parent);
+  Engine::Object* ribbon = Engine::Object::Create("Ribbon", &banner->transform());
+  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.6f, 0.6f, 0.05f});
+  auto& mr = ribbon->AddComponent<Engine::MeshRenderer>();
+  mr.SetSharedMaterial(Engine::Material::Create(Engine::Shader::Unlit, "LevelComplete", {1, 0.8f, 0.2f, 1}));
+  mr.castShadows = false;
+  auto start = std::make_shared<Engine::AnimationClip>();
+  start->name = "Start";
+  start->length = 0.4f;
+  start->AddTrack("Ribbon", Engine::AnimatedProperty::LocalScale)
+      .Key(0, Engine::Vec3(0))
+      .Key(0.25f, Engine::Vec3(1.15f))
+      .Key(0.4f, Engine::Vec3(1));
+  auto end = std::make_shared<Engine::AnimationClip>();
+  end->name = "End";
+  end->length = 0.3f;
+  end->AddTrack("Ribbon", Engine::AnimatedProperty::LocalScale).Key(0, Engine::Vec3(1)).Key(0.3f, Engine::Vec3(0));
+  auto& animator = banner->AddComponent<Engine::Animator>();
+  animator.AddState("Start", start);
+  animator.AddState("End", end);
+  auto& anim = banner->AddComponent<LevelCompleteAnimation>();
+  anim._animator = &animator;
+  anim._offsetToCamera = {0, 1.2f, 8};
+  out = &anim;
+  return banner;
+}
+
+}  // namespace
+
+GameScene& GameScene::Build() {
+  using PlayScreenUi::Label;
+  using PlayScreenUi::Panel;
+  PartLooks::RegisterPrefabs();
+  RegisterPlayScreenPrefabs();
+  if (Engine::App* app = Engine::App::current()) RegisterRewardScenes(app->scenes());
+
+  Engine::Object* root = Engine::Object::Create("GameScene");
+  auto& scene = root->AddComponent<GameScene>();
+  Engine::Object* managerObj = Engine::Object::Create("GameSceneManager", &root->transform());
+  // Fields first, then the component: its Awake sees the banner and the undo button.
+  GameSceneManager* m = nullptr;
+
+  // The camera: the core's, looking down the lot.
+  Engine::Camera* camera = Core::instance ? Core::instance->mainCamera() : nullptr;
+  if (!camera) {
+    Engine::Object* rig = Engine::Object::Create("CameraRig", &root->transform());
+    camera = &Engine::Object::Create("MainCamera", &rig->transform())->AddComponent<Engine::Camera>();
+    Engine::Camera::SetMain(camera);
+  }
+  camera->fieldOfView = 40;
+  camera->farClipPlane = 200;
+  camera->backgroundColor = {0.55f, 0.7f, 0.55f, 1};
+  Engine::Transform* rig = camera->transform().parent() ? camera->transform().parent() : &camera->transform();
+  rig->SetRotation(Engine::Math::LookRotation(DefaultForward()));
+  camera->transform().SetLocalRotation(Engine::Math::Identity);
+
+  // Templates the level copies: a ribbon for every car's line, a start marker, a coin.
+  Engine::Object* templates = Engine::Object::Create("Templates", &root->transform());
+  templates->SetActive(false);
+  Engine::Object* routeLine = Engine::Object::Create("RouteLine", &templates->transform());
+  routeLine->SetFactory([](Engine::Transform* parent) {
+    Engine::Object* o = Engine::Object::Create("RouteLine", parent);
+    o->AddComponent<Engine::MeshFilter>();
+    auto& r = o->AddComponent<Engine::MeshRenderer>();
+    auto mat = Engine::Material::Create(Engine::Shader::Unlit, "RouteLine", {1, 1, 1, 0.85f});
+    mat->blend = Engine::BlendMode::Alpha;
+    mat->cull = Engine::CullMode::Off;
+    r.SetSharedMaterial(mat);
+    r.castShadows = false;
+    o->AddComponent<PathRenderer>();
+    return o;
+  });
+  Engine::Object* startLine = Engine::Object::Create("StartLine", &templates->transform());
+  startLine->SetFactory([](Engine::Transform* parent) {
+    return Engine::Resources::Instantiate(PartLooks::kStartLinePrefab, parent);
+  });
+  Engine::Object* coin = Engine::Object::Create("Coin", &templates->transform());
+  coin->SetFactory([](Engine::Transform* parent) {
+    LevelTemplate::Item item;
+    item.type = LevelTemplate::ItemType::Coin;
+    return LevelParts::BuildItem(item, parent);
+  });
+
+  Engine::Object* levelRoot = Engine::Object::Create("LevelRoot", &root->transform());
+
+  // Light, backdrop, coin bursts and the gravel behind the finger.
+  scene._scenery = std::make_unique<LevelScenery>(*camera, root->transform());
+  LevelScenery& scenery = *scene._scenery;
+  Engine::Object* crash = Engine::Object::Create("CrashParticles", &root->transform());
+  auto& burst = crash->AddComponent<Engine::ParticleSystem>();
+  burst.settings.duration = 0.3f;
+  burst.settings.startLifetime = {0.4f};
+  burst.settings.startSpeed = {3};
+  burst.settings.startSize = {0.35f};
+  burst.settings.startColorA = {0.95f, 0.95f, 0.9f, 1};
+  burst.settings.startColorB = {0.8f, 0.8f, 0.75f, 1};
+  burst.settings.endTint = {1, 1, 1, 0};
+  burst.settings.rateOverTime = 60;
+  burst.settings.shape = Engine::ParticleShape::Sphere;
+  crash->AddComponent<PlayOnEnable>();
+  crash->SetActive(false);
+  LevelCompleteAnimation* banner = nullptr;
+  BuildBanner(&root->transform(), banner);
+
+  // The play screen's canvas.
+  Engine::Object* canvasObj = Engine::Object::Create("Canvas", &root->transform());
+  auto& canvas = canvasObj->AddComponent<Engine::Canvas>();
+  canvasObj->AddComponent<Engine::UI::CanvasScaler>();
+  Engine::Object* frontObj = Engine::Object::Create("FrontCanvas", &canvasObj->transform());
+  Engine::GetRectTransform(*frontObj).Stretch();
+  auto& front = frontObj->AddComponent<Engine::Canvas>();
+
+  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -130}, {600, 100});
+  Engine::UI::Text* levelLabel = Label(*labelObj, "", 64);
+
+  CoinCounter& coinCounter = *BuildCoinCounter(&canvasObj->transform());
+  if (Core::instance && !Core::instance->coinCounterTransform) {
+    Core::instance->coinCounterTransform = &coinCounter.landing();
+    scene._coinCounterLanding = &coinCounter.landing();
+  }
+  KeyCounter& keyCounter = *BuildKeyCounter(&canvasObj->transform());
+
+  SkipButton& skip = *PlayScreenUi::BuildSkipButton(&canvasObj->transform());
+  MenuButton& undo = *PlayScreenUi::BuildUndoButton(&canvasObj->transform());
+  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 190}, {190, 190});
+  SkinButton& skinButton = *PlayScreenUi::BuildSkinButton(&skinRoot->transform());
+  Engine::Ref<GameScene> sceneRef(&scene);
+  skinButton._button->onClick.AddListener([sceneRef] {
+    if (auto* s = sceneRef.get()) s->OnClickSkin();
+  });
+
+  Engine::Object* tutorial = Panel("Tutorial", &canvasObj->transform(), {0.5f, 0.3f}, {0, 0}, {700, 120});
+  Label(*tutorial, "☝ Touch a car and draw to its spot", 44);
+
+  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 300}, {900, 120})->transform();
+  Engine::Transform* gaugeRootWithResult =
+      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 450}, {900, 120})->transform();
+  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 0}, {900, 600})->transform();
+
+  // The controller, wired to everything above.
+  m = &managerObj->AddComponent<GameSceneManager>();
+  m->_camera = camera;
+  m->_levelRoot = &levelRoot->transform();
+  m->_startLinePrefab = startLine;
+  m->_chalkLinePrefab = routeLine;
+  m->_coinPrefab = coin;
+  m->_autoGoalSprite = PartLooks::AutoGoalMark();
+  m->_drawableLayerMask = Layers::kDrawableLayerMask;
+  m->_levelCompleteAnimation = banner;
+  m->_crashParticles = crash;
+  m->_coinCounter = &coinCounter;
+  m->_keyCounter = &keyCounter;
+  m->_levelLabel = levelLabel;
+  m->_skipButton = &skip;
+  m->_undoButton = &undo;
+  m->_tutorial = tutorial;
+  m->_background = scenery.background();
+  m->_coinGetEffectManager = scenery.coinGetEffectManager();
+  m->_gravelEffectPrefab = scenery.gravelEffectPrefab();
+  m->_skinButton = &skinButton;
+  m->_frontCanvas = &front;
+  m->_pointGaugeRoot = gaugeRoot;
+  m->_pointGaugeRootWithResult = gaugeRootWithResult;
+  m->_resultUiRoot = resultRoot;
+  m->Awake();
+  Engine::Ref<GameSceneManager> managerRef(m);
+  undo._button->onClick.AddListener([managerRef] {
+    if (auto* g = managerRef.get()) g->Undo();
+  });
+
+  scene._manager = m;
+  scene._skinButtonRoot = skinRoot;
+  scene._canvas = &canvas;
+  return scene;
+}
+
+}  // namespace Bayline

@@ -1,0 +1,284 @@
+#include "play/headless_play.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "level/car.h"
+#include "level/level.h"
+#include "level/vehicle.h"
+#include "play/game_scene_manager.h"
+#include "play/level_host.h"
+
+namespace Bayline {
+
+namespace {
+
+Engine::EventSystem* Events() {
+  auto* app = Engine::App::current();
+  return app ? &app->events() : nullptr;
+}
+
+// Points along the polyline, `step` apart, always ending on its last point.
+std::vector<Engine::Vec3> Resample(const std::vector<Engine::Vec3>& line, float step) {
+  std::vector<Engine::Vec3> out;
+  if (line.empty()) return out;
+  out.push_back(line.front());
+  for (size_t i = 1; i < line.size(); ++i) {
+    Engine::Vec3 a = out.back(), b = line[i];
+    float d = glm::length(b - a);
+    while (d > step) {
+      a += (b - a) * (step / d);
+      out.push_back(a);
+      d = glm::length(b - a);
+    }
+  }
+  if (glm::length(out.back() - line.back()) > 1e-4f) out.push_back(line.back());
+  return out;
+}
+
+class HostTarget final : public PlayTarget {
+ public:
+  explicit HostTarget(LevelHost& h) : host(h) {}
+  Level* level() const override { return host.level(); }
+  bool playing() const override { return host.state() == ILevelOwner::State::Game; }
+  int levelIndex() const override { return host.levelIndex(); }
+  std::string levelName() const override { return host.levelName(); }
+  int clearedCount() const override { return host.clearedCount(); }
+  void Undo() override { host.Undo(); }
+  LevelHost& host;
+};
+
+class PlayScreenTarget final : public PlayTarget {
+ public:
+  explicit PlayScreenTarget(GameSceneManager& m) : manager(m) {}
+  Level* level() const override { return manager.level(); }
+  bool playing() const override { return manager.state() == ILevelOwner::State::Game; }
+  int levelIndex() const override { return manager.levelIndexInBundle(); }
+  std::string levelName() const override {
+    Level* l = manager.level();
+    return l ? l->gameObject().name() : std::string();
+  }
+  int clearedCount() const override { return manager.clearedCount(); }
+  void Undo() override { manager.Undo(); }
+  void Settle() override {
+    if (ChallengeUi* ui = manager.challengeUi(); ui && ui->visible()) ui->Accept();
+  }
+  GameSceneManager& manager;
+};
+
+}  // namespace
+
+std::unique_ptr<PlayTarget> PlayTarget::Of(GameSceneManager& manager) {
+  return std::make_unique<PlayScreenTarget>(manager);
+}
+
+std::unique_ptr<PlayTarget> PlayTarget::Of(LevelHost& host) { return std::make_unique<HostTarget>(host); }
+
+Autoplayer::Autoplayer(LevelHost& host, int levels) : host_(PlayTarget::Of(host)), target_(levels) {}
+
+Autoplayer::Autoplayer(GameSceneManager& manager, int levels) : host_(PlayTarget::Of(manager)), target_(levels) {}
+
+Autoplayer::~Autoplayer() = default;
+
+std::vector<Autoplayer::Stroke> Autoplayer::PlanStrokes(const Level& level) {
+  std::vector<Stroke> strokes;
+  std::vector<const Car*> used;
+  const Engine::Transform& root = level.transform();
+  for (const auto& hint : level._hintLines) {
+    if (hint.points.empty() || level.IsForAuto(hint)) continue;
+    Engine::Vec3 first = root.TransformPoint({hint.points[0].x, 0, hint.points[0].y});
+    // The line belongs to the nearest car the player can draw for that has no line yet.
+    const Car* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const Car* car : level.cars()) {
+      if (!car->vehicle() || car->vehicle()->isAuto() || std::find(used.begin(), used.end(), car) != used.end())
+        continue;
+      Engine::Vec3 p = car->transform().position();
+      float d = (p.x - first.x) * (p.x - first.x) + (p.z - first.z) * (p.z - first.z);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = car;
+      }
+    }
+    if (!best) continue;
+    used.push_back(best);
+    std::vector<Engine::Vec3> line;
+    Engine::Vec3 start = best->transform().position();
+    line.push_back({start.x, 0, start.z});
+    for (const auto& p : hint.points) line.push_back(root.TransformPoint({p.x, 0, p.y}));
+    Stroke s;
+    s.pointerId = int(strokes.size());
+    s.points = Resample(line, kStepPerFrame);
+    strokes.push_back(std::move(s));
+  }
+  return strokes;
+}
+
+void Autoplayer::BeforeFrame() {
+  if (done_) return;
+  Engine::EventSystem* events = Events();
+  if (!events) return;
+  if (host_->clearedCount() > seenClears_) {
+    cleared_ += host_->clearedCount() - seenClears_;
+    seenClears_ = host_->clearedCount();
+    step_ = -1;
+    strokes_.clear();
+    if (target_ > 0 && cleared_ >= target_) {
+      done_ = true;
+      return;
+    }
+  }
+  Level* level = host_->level();
+  if (!level || !host_->playing()) return;
+  if (level != preparedLevel_ || host_->levelIndex() != preparedIndex_) {
+    host_->Settle();
+    preparedLevel_ = level;
+    preparedIndex_ = host_->levelIndex();
+    settle_ = kSettleFrames;
+    step_ = -1;
+    waited_ = 0;
+    strokes_ = PlanStrokes(*level);
+    if (strokes_.empty()) {
+      failure_ = host_->levelName() + ": no hint line for a car the player draws";
+      done_ = true;
+      return;
+    }
+  }
+  if (settle_ > 0) {
+    --settle_;
+    return;
+  }
+  size_t longest = 0;
+  for (const auto& s : strokes_) longest = std::max(longest, s.points.size());
+  if (step_ < 0) {
+    for (const auto& s : strokes_) events->InjectPointerDownAtWorld(s.pointerId, s.points.front());
+    step_ = 1;
+    return;
+  }
+  if (size_t(step_) <= longest) {
+    for (const auto& s : strokes_) {
+      if (size_t(step_) < s.points.size()) events->InjectPointerMoveAtWorld(s.pointerId, s.points[size_t(step_)]);
+      else if (size_t(step_) == s.points.size()) events->InjectPointerUpAtWorld(s.pointerId, s.points.back());
+    }
+    ++step_;
+    return;
+  }
+  waited_ += Engine::Time::deltaTime > 0 ? Engine::Time::deltaTime : 1.0f / 60.0f;
+  if (waited_ > kClearTimeout) {
+    failure_ = host_->levelName() + ": not cleared " + std::to_string(int(kClearTimeout)) +
+               " s after drawing its hint lines";
+    done_ = true;
+  }
+}
+
+bool ScriptPlayer::ParseLine(const std::string& line, Entry& out, std::string& error) {
+  try {
+    auto j = nlohmann::json::parse(line);
+    if (!j.is_object()) throw std::runtime_error("not an object");
+    Entry e;
+    if (!j.contains("frame") || !j["frame"].is_number_integer()) throw std::runtime_error("no integer \"frame\"");
+    auto frame = j["frame"].get<int64_t>();
+    if (frame < 0 || frame > 100000000) throw std::runtime_error("\"frame\" out of range");
+    e.frame = int(frame);
+    std::string type = j.value("type", std::string());
+    if (type == "down") e.type = Entry::Type::Down;
+    else if (type == "move") e.type = Entry::Type::Move;
+    else if (type == "up") e.type = Entry::Type::Up;
+    else if (type == "undo") e.type = Entry::Type::Undo;
+    else throw std::runtime_error("\"type\" is not down, move, up or undo");
+    if (e.type != Entry::Type::Undo) {
+      if (j.contains("id")) {
+        if (!j["id"].is_number_integer()) throw std::runtime_error("\"id\" is not an integer");
+        auto id = j["id"].get<int64_t>();
+        if (id < -3 || id > 63) throw std::runtime_error("\"id\" out of range");
+        e.id = int(id);
+      }
+      auto num = [](const nlohmann::json& v) {
+        if (!v.is_number()) throw std::runtime_error("a coordinate is not a number");
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > 1e6) throw std::runtime_error("a coordinate is out of range");
+        return float(d);
+      };
+      if (j.contains("world")) {
+        const auto& w = j["world"];
+        if (!w.is_array() || w.size() != 3) throw std::runtime_error("\"world\" is not [x, y, z]");
+        e.world = true;
+        e.position = {num(w[0]), num(w[1]), num(w[2])};
+      } else {
+        if (!j.contains("x") || !j.contains("y")) throw std::runtime_error("no \"x\" and \"y\"");
+        e.position = {num(j["x"]), num(j["y"]), 0};
+      }
+    }
+    out = e;
+    return true;
+  } catch (const std::exception& ex) {
+    error = ex.what();
+    return false;
+  }
+}
+
+bool ScriptPlayer::Load(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    Engine::Log::Error("Script: cannot read " + path);
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Entry e;
+    std::string error;
+    if (ParseLine(line, e, error)) entries_.push_back(e);
+    else Engine::Log::Warning("Script: " + path + ":" + std::to_string(number) + ": skipped, " + error);
+  }
+  // Events play in frame order; lines of one frame keep their order in the file.
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
+  return true;
+}
+
+void ScriptPlayer::BeforeFrame(LevelHost* host) {
+  std::unique_ptr<PlayTarget> target = host ? PlayTarget::Of(*host) : nullptr;
+  BeforeFrame(target.get());
+}
+
+void ScriptPlayer::BeforeFrame(GameSceneManager* manager) {
+  std::unique_ptr<PlayTarget> target = manager ? PlayTarget::Of(*manager) : nullptr;
+  BeforeFrame(target.get());
+}
+
+void ScriptPlayer::BeforeFrame(PlayTarget* host) {
+  Engine::EventSystem* events = Events();
+  for (; next_ < entries_.size() && entries_[next_].frame <= frame_; ++next_) {
+    const Entry& e = entries_[next_];
+    if (e.type == Entry::Type::Undo) {
+      if (host) host->Undo();
+      continue;
+    }
+    if (!events) continue;
+    Engine::Vec2 screen(e.position.x, e.position.y);
+    switch (e.type) {
+      case Entry::Type::Down:
+        e.world ? events->InjectPointerDownAtWorld(e.id, e.position) : events->InjectPointerDown(e.id, screen);
+        break;
+      case Entry::Type::Move:
+        e.world ? events->InjectPointerMoveAtWorld(e.id, e.position) : events->InjectPointerMove(e.id, screen);
+        break;
+      case Entry::Type::Up:
+        e.world ? events->InjectPointerUpAtWorld(e.id, e.position) : events->InjectPointerUp(e.id, screen);
+        break;
+      default: break;
+    }
+  }
+  ++frame_;
+}
+
+}  // namespace Bayline

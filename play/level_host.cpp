@@ -1,0 +1,342 @@
+#include "presentation/localization_manager.h"
+#include "play/level_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/user.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui.h"
+#include "level/car.h"
+#include "looks/car_skin.h"
+#include "play/game_events.h"
+#include "level/layers.h"
+#include "level/level.h"
+#include "level/level_loader.h"
+#include "level/level_parts.h"
+#include "level/part_looks.h"
+#include "level/path_renderer.h"
+#include "engine/core/resources.h"
+#include "level/vehicle.h"
+#include "play/camera_controller.h"
+#include "common/const.h"
+#include "core/core.h"
+#include "level/level_manager.h"
+#include "play/level_scenery.h"
+
+namespace Bayline {
+
+namespace {
+
+enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
+
+// The camera looks down the level at 60 degrees from the horizontal, toward +z.
+const Engine::Vec3 kCameraForward = Engine::Vec3(0, -std::sin(glm::radians(60.0f)), std::cos(glm::radians(60.0f)));
+
+class HostUndoButton final : public IUndoButton {
+ public:
+  void ToDefault() override { attention = false; }
+  void PlayAttension() override { attention = true; }
+  bool attention = false;
+};
+
+}  // namespace
+
+/// The host's hands in the frame loop: drives the level every frame and physics step, and
+/// takes every pointer event no UI element took (it is the event system's play area).
+class LevelHostDriver final : public Engine::Component,
+                              public Engine::IPointerDownHandler,
+                              public Engine::IPointerUpHandler,
+                              public Engine::IBeginDragHandler,
+                              public Engine::IDragHandler,
+                              public Engine::IEndDragHandler {
+ public:
+  LevelHost* host = nullptr;
+  void Awake() override { SetDriven(DriveUpdate | DriveFixedUpdate); }
+  void Update() override {
+    if (host) host->ManualUpdate(Engine::Time::deltaTime);
+  }
+  void FixedUpdate() override {
+    if (host) host->ManualFixedUpdate();
+  }
+  void OnPointerDown(Engine::PointerEventData& e) override { host->Forward(kDown, &e); }
+  void OnPointerUp(Engine::PointerEventData& e) override { host->Forward(kUp, &e); }
+  void OnBeginDrag(Engine::PointerEventData& e) override { host->Forward(kBeginDrag, &e); }
+  void OnDrag(Engine::PointerEventData& e) override { host->Forward(kDrag, &e); }
+  void OnEndDrag(Engine::PointerEventData& e) override { host->Forward(kEndDrag, &e); }
+};
+
+LevelHost::LevelHost(Engine::Camera* camera)
+    : carSkinId_(Data::User::kDefaultCarSkin) {
+  undoButton_ = std::make_unique<HostUndoButton>();
+  root_ = Engine::Object::Create("LevelHost");
+  auto& driver = root_->AddComponent<LevelHostDriver>();
+  driver.host = this;
+  levelRoot_ = Engine::Object::Create("LevelRoot", &root_->transform());
+
+  // Templates the level copies: a ribbon for every car's line, a coin for replaced keys.
+  auto* templates = Engine::Object::Create("Templates", &root_->transform());
+  templates->SetActive(false);
+  routeLinePrefab_ = Engine::Object::Create("RouteLine", &templates->transform());
+  routeLinePrefab_->SetFactory([](Engine::Transform* parent) {
+    Engine::Object* o = Engine::Object::Create("RouteLine", parent);
+    o->AddComponent<Engine::MeshFilter>();
+    auto& r = o->AddComponent<Engine::MeshRenderer>();
+    auto m = Engine::Material::Create(Engine::Shader::Unlit, "RouteLine", {1, 1, 1, 0.85f});
+    m->blend = Engine::BlendMode::Alpha;
+    m->cull = Engine::CullMode::Off;
+    r.SetSharedMaterial(m);
+    r.castShadows = false;
+    o->AddComponent<PathRenderer>();
+    return o;
+  });
+  // The built-in looks of spots, poles, pick-ups and start markers.
+  PartLooks::RegisterPrefabs();
+  startLinePrefab_ = Engine::Object::Create("StartLine", &templates->transform());
+  startLinePrefab_->SetFactory([](Engine::Transform* parent) {
+    return Engine::Resources::Instantiate(PartLooks::kStartLinePrefab, parent);
+  });
+  coinPrefab_ = Engine::Object::Create("Coin", &templates->transform());
+  coinPrefab_->SetFactory([](Engine::Transform* parent) {
+    LevelTemplate::Item coin;
+    coin.type = LevelTemplate::ItemType::Coin;
+    return LevelParts::BuildItem(coin, parent);
+  });
+
+  camera_ = camera;
+  Engine::Transform* rigTransform = nullptr;
+  if (!camera_) {
+    rig_ = Engine::Object::Create("HostCameraRig", &root_->transform());
+    camera_ = &Engine::Object::Create("HostCamera", &rig_->transform())->AddComponent<Engine::Camera>();
+    camera_->backgroundColor = {0.55f, 0.7f, 0.55f, 1};
+    if (!Engine::Camera::main()) Engine::Camera::SetMain(camera_);
+  }
+  // The rig is the camera's parent, so a shake of the camera's own local position (crashes)
+  // never fights the framing.
+  rigTransform = camera_->transform().parent() ? camera_->transform().parent() : &camera_->transform();
+  camera_->fieldOfView = kFieldOfView;
+  camera_->farClipPlane = 200;
+  scenery_ = std::make_unique<LevelScenery>(*camera_, root_->transform());
+  BuildLevelLabel();
+  cameraController_ = std::make_unique<Quillon::CameraController>(*camera_, *rigTransform, true);
+  cameraController_->SetStiffness(kCameraStiffness);
+  if (auto* app = Engine::App::current()) {
+    app->events().SetFallbackHandler(root_);
+    app->events().SetEventCamera(camera_);
+    app->events().eventMask = Layers::Bit(Layers::CarTouch) | Layers::Bit(Layers::StartLine);
+    Layers::SetupCollisionMatrix(app->physics());
+  }
+}
+
+LevelHost::~LevelHost() {
+  if (auto* app = Engine::App::current())
+    if (app->events().fallbackHandler() == root_) app->events().SetFallbackHandler(nullptr);
+  if (auto* driver = root_->GetComponent<LevelHostDriver>()) driver->host = nullptr;
+  Engine::DestroyImmediate(root_);
+}
+
+void LevelHost::UseBundle(const std::string& bundleName) {
+  single_.reset();
+  manager_ = std::make_unique<LevelManager>(bundleName, "55C");
+}
+
+void LevelHost::UseTemplate(const LevelTemplate& levelTemplate, const std::string& name) {
+  manager_.reset();
+  single_ = levelTemplate;
+  name_ = name;
+}
+
+Level* LevelHost::level() const { return current_ ? current_->GetComponent<Level>() : nullptr; }
+
+uint32_t LevelHost::drawableLayerMask() const { return Layers::kDrawableLayerMask; }
+
+ICoinGetEffectManager* LevelHost::coinGetEffectManager() { return scenery_ ? scenery_->coinEffects() : nullptr; }
+
+void LevelHost::SetCarSkinId(int32_t id) {
+  if (id == carSkinId_ && carSkinResolved_) return;
+  carSkinId_ = id;
+  carSkinResolved_ = false;
+  carSkinTemplate_ = nullptr;
+}
+
+const Engine::Object* LevelHost::selectedCarSkinTemplate() const {
+  if (!carSkinResolved_) {
+    carSkinResolved_ = true;
+    CarSkin* skin = Const::GetCarSkinPrefab(carSkinId_);
+    if (!skin && carSkinId_ != Data::User::kDefaultCarSkin) {
+      Engine::Log::Warning("LevelHost: car skin " + std::to_string(carSkinId_) + " is not in the catalogue; the cars wear " +
+                           std::to_string(Data::User::kDefaultCarSkin));
+      skin = Const::GetCarSkinPrefab(Data::User::kDefaultCarSkin);
+    }
+    carSkinTemplate_ = skin ? &skin->gameObject() : nullptr;
+  }
+  return carSkinTemplate_;
+}
+
+void LevelHost::UpdateCarSkin() {
+  if (Level* l = level()) l->UpdateCarSkin();
+}
+
+Level* LevelHost::Prepare(int index) {
+  if (current_) {
+    // Off at once, so its bodies leave the world before the next physics step; gone at the
+    // end of the frame.
+    current_->SetActive(false);
+    Engine::Destroy(current_);
+    current_ = nullptr;
+  }
+  state_ = State::None;
+  advanceTimer_ = -1;
+  index_ = index;
+  if (levelLabel_) levelLabel_->SetText(Localization::LevelNumberText(index + 1));
+  Level* level = nullptr;
+  if (manager_) {
+    level = manager_->InstantiateLevel(&levelRoot_->transform(), index);
+    name_ = level->gameObject().name();
+  } else if (single_) {
+    level = LevelLoader::Build(*single_, name_, &levelRoot_->transform())->GetComponent<Level>();
+  }
+  if (!level) return nullptr;
+  const bool firstLevel = boundingPoints_.empty();
+  current_ = &level->gameObject();
+  GameEvents::Emit("level_prepare", {{"index", index}, {"level", name_}});
+  bool replace = replaceKeys ? replaceKeys(index, name_) : false;
+  level->Init(this, startLinePrefab_, routeLinePrefab_, scenery_->gravelEffectPrefab(), PartLooks::AutoGoalMark(),
+              coinPrefab_, replace);
+  scenery_->ShowBackground(index, level->type() == Level::Type::Bonus,
+                           manager_ ? manager_->backgroundSwitchInterval() : 0);
+  FrameTo(*level, firstLevel);
+  events_.Begin(*level);
+  state_ = State::Game;
+  level->StartGame();
+  GameEvents::Emit("level_start", {{"index", index}, {"level", name_}, {"cars", int(level->cars().size())},
+                                   {"challenge", level->isChallenge}, {"bonus", level->type() == Level::Type::Bonus}});
+  return level;
+}
+
+void LevelHost::FrameTo(Level& level, bool converge) {
+  boundingPoints_ = level.GetBoundingPoints();
+  cameraController_->FitByMove(kCameraForward, kTopMargin, kBottomMargin, kSideMargin, kSideMargin, boundingPoints_);
+  // The first level is simply there; later ones are glided to.
+  if (converge) cameraController_->Converge();
+  UpdateShadowDistance();
+}
+
+void LevelHost::BuildLevelLabel() {
+  // The level number on a dark translucent plate at the top of the screen, clear of the lot.
+  Engine::Object* canvasObj = Engine::Object::Create("HostCanvas", &root_->transform());
+  canvasObj->AddComponent<Engine::Canvas>();
+  canvasObj->AddComponent<Engine::UI::CanvasScaler>();
+  Engine::Object* plate = Engine::Object::Create("LevelPlate", &canvasObj->transform());
+  auto& plateRect = Engine::GetRectTransform(*plate);
+  plateRect.SetAnchors({0.5f, 1}, {0.5f, 1});
+  plateRect.SetPivot({0.5f, 1});
+  plateRect.SetAnchoredPosition({0, -36});
+  plateRect.SetSizeDelta({420, 110});
+  auto& image = plate->AddComponent<Engine::UI::Image>();
+  image.color = {0.05f, 0.08f, 0.16f, 0.45f};
+  // Touches go through to the level: the plate is a picture, not a button.
+  image.raycastTarget = false;
+  Engine::Object* label = Engine::Object::Create("LevelLabel", &plate->transform());
+  Engine::GetRectTransform(*label).Stretch();
+  levelLabel_ = &label->AddComponent<Engine::UI::Text>();
+  levelLabel_->SetFont("mplus-1c-heavy");
+  levelLabel_->fontSize = 70;
+  levelLabel_->color = {1, 1, 1, 1};
+  levelLabel_->alignment = Engine::UI::TextAnchor::MiddleCenter;
+  levelLabel_->raycastTarget = false;
+}
+
+void LevelHost::UpdateShadowDistance() {
+  // Shadows reach just past the far end of the level, so the shadow map's texels are spent
+  // where the cars are.
+  float farthest = 0;
+  for (const Engine::Vec3& p : boundingPoints_)
+    farthest = std::max(farthest, camera_->transform().InverseTransformPoint(p).z);
+  if (farthest > 0) Engine::RenderSettings::shadowDistance = farthest;
+}
+
+bool LevelHost::Undo() {
+  Level* l = level();
+  if (!l || state_ != State::Game) return false;
+  bool result = l->Undo();
+  GameEvents::Emit("undo", {{"level", name_}, {"result", result}, {"undoCount", l->undoCount}});
+  return result;
+}
+
+void LevelHost::OnFirstGoal() { GameEvents::Emit("first_goal", {{"level", name_}}); }
+
+void LevelHost::OnFirstFailure() { GameEvents::Emit("level_fail_once", {{"index", index_}, {"level", name_}}); }
+
+void LevelHost::OnContactCars(const Engine::Collision&, bool) {
+  // The crash itself is logged per car by PollEvents, with the car's colour.
+}
+
+void LevelHost::GameOver(bool isSkip, int coins, int keys, const LevelEvaluation& evaluation) {
+  Level* l = level();
+  Result r;
+  r.index = index_;
+  r.name = name_;
+  r.coins = coins;
+  r.keys = keys;
+  r.evaluation = evaluation;
+  r.time = l ? l->time : 0;
+  r.undoCount = l ? l->undoCount : 0;
+  state_ = State::GameOver;
+  if (!isSkip) {
+    ++clearedCount_;
+    // The arrival and pick-ups of the winning step come first in the log, then the clear.
+    if (l) events_.Cleared(*l, index_, name_, coins, keys, evaluation);
+  }
+  lastResult_ = r;
+  if (onCleared) onCleared(r);
+  if (advanceDelay >= 0) advanceTimer_ = advanceDelay;
+}
+
+void LevelHost::ManualUpdate(float deltaTime) {
+  Level* l = level();
+  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualUpdate(deltaTime);
+  // The skin screen moves the camera away; the rig waits until it is back.
+  if (!(Core::instance && Core::instance->cameraMoved())) {
+    cameraController_->ManualUpdate(deltaTime);
+    UpdateShadowDistance();
+  }
+  PollEvents();
+  if (advanceTimer_ >= 0) {
+    advanceTimer_ -= deltaTime;
+    if (advanceTimer_ < 0) Prepare(index_ + 1);
+  }
+}
+
+void LevelHost::ManualFixedUpdate() {
+  Level* l = level();
+  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualFixedUpdate();
+}
+
+void LevelHost::Forward(int kind, void* data) {
+  Level* l = level();
+  if (!l || state_ != State::Game) return;
+  auto& e = *static_cast<Engine::PointerEventData*>(data);
+  switch (kind) {
+    case kDown: l->OnPointerDown(e); break;
+    case kUp: l->OnPointerUp(e); break;
+    case kBeginDrag: l->OnBeginDrag(e); break;
+    case kDrag: l->OnDrag(e); break;
+    case kEndDrag: events_.EndDrag(*l, e, name_); break;
+    default: break;
+  }
+}
+
+void LevelHost::PollEvents() {
+  if (Level* l = level()) events_.Poll(*l, state_ == State::Game);
+}
+
+}  // namespace Bayline

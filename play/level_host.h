@@ -1,0 +1,164 @@
+#pragma once
+// A small owner for levels: everything a level needs from the play screen (camera, drawable
+// layers, crash parameters, undo button, game-over hand-off) and nothing more. The executable
+// plays through it until the full play screen takes over, and the tools and tests drive levels
+// with it: `bayline levels play`, `bayline levels validate`, headless autoplay.
+//
+// The host writes the game's event log (level/game_events.h): level_prepare, level_start,
+// line_finished, run_start, car_arrived, car_crash, pick_up, level_clear, level_fail_once,
+// first_goal and undo. What it cannot hear from the level's owner calls it reads from the
+// level after each frame's update, in the level's car order, so the log is deterministic.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "play/level_event_log.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/level_owner.h"
+#include "level/level_template.h"
+#include "level/level_types.h"
+
+namespace Engine {
+class App;
+class Camera;
+class Object;
+class Transform;
+namespace UI {
+class Text;
+}
+}  // namespace Engine
+
+namespace Quillon {
+class CameraController;
+}
+
+namespace Bayline {
+
+class Level;
+class LevelManager;
+class LevelHostDriver;
+class LevelScenery;
+
+class LevelHost final : public ILevelOwner {
+ public:
+  /// What a cleared level reports.
+  struct Result {
+    int index = 0;
+    std::string name;
+    int coins = 0;
+    int keys = 0;
+    LevelEvaluation evaluation;
+    float time = 0;
+    int undoCount = 0;
+  };
+
+  /// `camera` may be null: the host then makes its own camera and rig.
+  explicit LevelHost(Engine::Camera* camera = nullptr);
+  ~LevelHost() override;
+  LevelHost(const LevelHost&) = delete;
+  LevelHost& operator=(const LevelHost&) = delete;
+
+  /// Levels come from a bundle (falls back to "55C"; throws LevelBundleError when even that fails).
+  void UseBundle(const std::string& bundleName);
+  /// Or from one template, played again and again (authoring).
+  void UseTemplate(const LevelTemplate& levelTemplate, const std::string& name);
+
+  /// Destroys the current level and builds, initialises and starts the level of `index`.
+  /// nullptr when no level can be made (one template that failed to build).
+  Level* Prepare(int index);
+  Level* level() const;
+  int levelIndex() const { return index_; }
+  const std::string& levelName() const { return name_; }
+  const LevelManager* levelManager() const { return manager_.get(); }
+
+  /// After a clear, the next level is prepared this many seconds later (negative: never).
+  float advanceDelay = 1.0f;
+  /// Called when a level is cleared, before the next one is prepared.
+  std::function<void(const Result&)> onCleared;
+  /// Keys of levels played before turn into coins.
+  std::function<bool(int index, const std::string& name)> replaceKeys;
+  int clearedCount() const { return clearedCount_; }
+  const std::optional<Result>& lastResult() const { return lastResult_; }
+
+  /// The undo button: restores, and a second press removes the last line.
+  bool Undo();
+
+  /// The player's chosen car skin, a catalogue id; every player car of the next level wears it
+  /// (UpdateCarSkin re-dresses the level on screen). An unknown id falls back to the default.
+  void SetCarSkinId(int32_t id);
+  int32_t carSkinId() const { return carSkinId_; }
+  void UpdateCarSkin();
+
+  /// Margins of the camera's framing (fractions of the screen height and width).
+  static constexpr float kTopMargin = 0.06153846f, kBottomMargin = 0.12307692f;
+  static constexpr float kSideMargin = 0.0f;
+  /// How fast the camera glides to a new level's framing (easing rate per second).
+  static constexpr float kCameraStiffness = 8.0f;
+  /// The camera's vertical field of view: narrow enough that the far end of the lot is not
+  /// squeezed, wide enough that the camera stays close.
+  static constexpr float kFieldOfView = 38.0f;
+
+  // ILevelOwner.
+  Engine::Camera* camera() const override { return camera_; }
+  uint32_t drawableLayerMask() const override;
+  CrashDeformationParams& crashDeformationParams() override { return crash_; }
+  ICoinGetEffectManager* coinGetEffectManager() override;
+  State state() const override { return state_; }
+  IUndoButton* undoButton() override { return undoButton_.get(); }
+  void OnFirstGoal() override;
+  void OnFirstFailure() override;
+  void OnContactCars(const Engine::Collision& collision, bool isAutoVehicle) override;
+  void GameOver(bool isSkip, int coins, int keys, const LevelEvaluation& evaluation) override;
+  void ShowTemporaryCoinCount() override {}
+  void ShowTemporaryKeyCount() override {}
+  const LevelTuning& levelTuning() const override { return tuning_; }
+  const Engine::Object* selectedCarSkinTemplate() const override;
+
+  LevelTuning& tuning() { return tuning_; }
+  Quillon::CameraController& cameraController() { return *cameraController_; }
+  LevelScenery& scenery() { return *scenery_; }
+
+  // Called by the host's driver component.
+  void ManualUpdate(float deltaTime);
+  void ManualFixedUpdate();
+  void Forward(int kind, void* eventData);
+
+ private:
+  void FrameTo(Level& level, bool converge);
+  void UpdateShadowDistance();
+  void BuildLevelLabel();
+  void PollEvents();
+
+  Engine::Object* root_ = nullptr;       // the host's own objects: driver, templates, camera rig
+  Engine::Object* levelRoot_ = nullptr;  // the play screen's level root
+  Engine::Object* routeLinePrefab_ = nullptr;
+  Engine::Object* coinPrefab_ = nullptr;
+  Engine::Object* startLinePrefab_ = nullptr;
+  Engine::Camera* camera_ = nullptr;
+  Engine::Object* rig_ = nullptr;
+  std::unique_ptr<Quillon::CameraController> cameraController_;
+  std::unique_ptr<LevelScenery> scenery_;
+  Engine::UI::Text* levelLabel_ = nullptr;
+  std::vector<Engine::Vec3> boundingPoints_;  // of the level on screen, for the shadow range
+  int32_t carSkinId_;
+  mutable const Engine::Object* carSkinTemplate_ = nullptr;
+  mutable bool carSkinResolved_ = false;
+  std::unique_ptr<IUndoButton> undoButton_;
+  std::unique_ptr<LevelManager> manager_;
+  std::optional<LevelTemplate> single_;
+  Engine::Object* current_ = nullptr;
+  std::string name_;
+  int index_ = -1;
+  State state_ = State::None;
+  CrashDeformationParams crash_;
+  LevelTuning tuning_;
+  float advanceTimer_ = -1;
+  int clearedCount_ = 0;
+  std::optional<Result> lastResult_;
+  LevelEventLog events_;
+};
+
+}  // namespace Bayline

@@ -1,0 +1,31 @@
+#include "services/ad_policy.h"
+
+#include "services/ad_manager.h"
+
+namespace Bayline {
+
+namespace {
+IAdPolicy* g_policy = nullptr;
+NoAdPolicy& Fallback() {
+  static NoAdPolicy none;
+  return none;
+}
+}  // namespace
+
+Engine::Routine NoAdPolicy::CoShowInterstitial(float) { co_return; }
+
+Engine::Routine NoAdPolicy::CoShowRewardedSkipLevel() { co_return; }
+
+void AdManagerPolicy::SkipNextInterstitial() { manager_.SkipNextInterstitial(); }
+bool AdManagerPolicy::CanShowRewarded() { return manager_.CanShowRewarded(); }
+Engine::Routine AdManagerPolicy::CoShowInterstitial(float gameTime) { return manager_.CoShowInterstitial(gameTime); }
+Engine::Routine AdManagerPolicy::CoShowRewardedSkipLevel() {
+  return manager_.CoShowRewarded(Advertisements::AdPlacement::SkipLevel);
+}
+bool AdManagerPolicy::lastSucceeded() const { return manager_.lastSucceeded(); }
+
+IAdPolicy& AdPolicy() { return g_policy ? *g_policy : Fallback(); }
+
+void SetAdPolicy(IAdPolicy* policy) { g_policy = policy; }
+
+}  // namespace Bayline

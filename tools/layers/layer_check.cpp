@@ -1,0 +1,1 @@
+// Empty: the layer check links its library whole around this file.

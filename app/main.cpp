@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "play/game_info.h"
 #include "app/levels_cli.h"
 #include "app/run.h"
 #include "engine/platform/platform.h"
 
 int main(int argc, char** argv) {
+  Bayline::ApplyGameInfo();
   CLI::App cli{"Bay Line: draw a line from each car to its parking spot."};
   Bayline::App::Options opt;
   bool version = false;

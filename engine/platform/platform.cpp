@@ -37,9 +37,10 @@ NetworkReachability Platform::internetReachability() {
 void Platform::OverrideReachability(bool reachable) { gReach = reachable ? 1 : 0; }
 
 std::string Platform::DefaultDataPath() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/bayline";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/bayline";
-  return "./bayline-data";
+  const std::string app = name.empty() ? std::string("app") : name;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/" + app;
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/" + app;
+  return "./" + app + "-data";
 }
 
 }  // namespace Engine

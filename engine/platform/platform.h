@@ -9,8 +9,10 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 enum class RuntimePlatform { LinuxPlayer, Android, IPhonePlayer, LinuxEditor };
 
 struct Platform {
-  static inline std::string version = BAYLINE_VERSION;
-  static inline std::string identifier = "com.quillon.bayline";
+  // The application's own facts: the application sets them at start (the engine knows none).
+  static inline std::string name;        // folder name of the data folder
+  static inline std::string version;
+  static inline std::string identifier;  // reverse-domain application id
   static inline RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   static inline bool isEditor = false;
   static inline bool headless = false;
@@ -23,7 +25,7 @@ struct Platform {
   /// Simulates going offline (or back online).
   static void OverrideReachability(bool reachable);
 
-  /// $XDG_DATA_HOME/bayline, else ~/.local/share/bayline.
+  /// $XDG_DATA_HOME/<name>, else ~/.local/share/<name>, else ./<name>-data.
   static std::string DefaultDataPath();
   static SystemLanguage ParseLanguage(const std::string& code);  // "en", "ja", "cn", "zh_CN", ...
 };

@@ -38,7 +38,7 @@ Image& AddImage(Object& o, const Color& color, SpritePtr sprite, bool raycastTar
 Text& AddLabel(Object& o, const std::string& text, int fontSize, const Color& color, FontPtr font) {
   auto& t = o.AddComponent<Text>();
   if (font) t.SetFont(std::move(font));
-  else t.SetFont("mplus-1c-heavy");
+  else t.SetFont(Font::Default());
   t.SetText(text);
   t.fontSize = fontSize;
   t.color = color;

@@ -16,6 +16,7 @@
 #include "engine/platform/platform.h"
 #include "common/common.h"
 #include "core/core.h"
+#include "play/game_info.h"
 
 namespace TestSupport {
 
@@ -29,6 +30,7 @@ class BootedCore {
               .string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    Bayline::ApplyGameInfo();
     Engine::Platform::headless = true;
     Engine::Platform::dataPath = dir;
     Engine::Log::SetEchoEnabled(false);

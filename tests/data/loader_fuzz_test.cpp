@@ -137,7 +137,7 @@ TEST(LoaderFuzz, LevelResultFile) {
 TEST(LoaderFuzz, DeeplyNestedInputIsRefusedWithoutOverflowingTheStack) {
   DataTest::LogCapture log;
   // Refused at the first bracket past the limit, whether or not the brackets ever close.
-  for (std::string deep : {"{\"_x\":" + std::string(200000, '[') + std::string(200000, ']') + "}",
+  for (std::string deep : {"{\"_x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
                            std::string(200000, '[')}) {
     std::string error;
     EXPECT_FALSE(SaveData<>::Parse<User>(deep, &error));

@@ -3,11 +3,19 @@
 // record of unknown keys, nesting as deep as the file allows.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "data/level_result.h"
 #include "data/save_data.h"
 #include "data/user.h"
+#include "engine/core/atomic_file.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "level/level_loader.h"
 
@@ -63,5 +71,51 @@ void BM_TemplateNestedDeep(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(LevelLoader::Parse(text));
 }
 BENCHMARK(BM_TemplateNestedDeep)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The parser alone with the limits lifted: the tree is built in time linear in the text, the
+// 120,000 keys of one ordered object included (nlohmann's own parse compares each new key with
+// every earlier one).
+void BM_UnboundedParseOfUnknownKeys(benchmark::State& state) {
+  const std::string text = UnknownKeys(size_t(state.range(0)));
+  Engine::BoundedJson::Limits open{.maxBytes = ~size_t(0), .maxDepth = 64, .maxValues = ~size_t(0),
+                                   .maxEntries = ~size_t(0), .maxStringBytes = ~size_t(0)};
+  for (auto _ : state) {
+    nlohmann::ordered_json j;
+    benchmark::DoNotOptimize(Engine::BoundedJson::Parse(text, open, j));
+  }
+}
+BENCHMARK(BM_UnboundedParseOfUnknownKeys)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+void BM_UnboundedParseOfEmptyCars(benchmark::State& state) {
+  const std::string text = EmptyCars(size_t(state.range(0)));
+  Engine::BoundedJson::Limits open{.maxBytes = ~size_t(0), .maxDepth = 64, .maxValues = ~size_t(0),
+                                   .maxEntries = ~size_t(0), .maxStringBytes = ~size_t(0)};
+  for (auto _ : state) {
+    nlohmann::json j;
+    benchmark::DoNotOptimize(Engine::BoundedJson::Parse(text, open, j));
+  }
+}
+BENCHMARK(BM_UnboundedParseOfEmptyCars)->Arg(349515)->Unit(benchmark::kMillisecond);
+
+// The boot path of the player record: the hostile file on disk is read (or refused unread),
+// kept aside, and the last good copy loaded in its place.
+void BM_BootWithHostileUserFile(benchmark::State& state) {
+  Engine::Log::SetEchoEnabled(false);
+  std::string pattern = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
+                        "/bl-bench-XXXXXX";
+  const std::string folder = ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+  const std::string path = folder + "/bl-user-prod";
+  const std::string hostile = UnknownKeys(size_t(state.range(0)));
+  Engine::AtomicFile::Write(path + ".bak", std::string("{\"_coins\":120}"));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Engine::AtomicFile::Write(path, hostile);
+    state.ResumeTiming();
+    auto user = SaveData<>::Load<User>(path);
+    benchmark::DoNotOptimize(user);
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_BootWithHostileUserFile)->Arg(120000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -52,11 +52,14 @@ void LevelResultItem::ToJson(nlohmann::ordered_json& j) const {
 }
 
 void LevelResultItem::FromJson(const nlohmann::ordered_json& j) {
-  if (!j.is_object()) JsonFields::WrongType("items", "a list of objects");
-  JsonFields::Read(j, "levelName", levelName);
-  JsonFields::Read(j, "itemCompleted", itemCompleted);
-  JsonFields::Read(j, "runLengthCm", runLengthCm);
-  JsonFields::Read(j, "hintRunLengthCm", hintRunLengthCm);
+  ReadFields(JsonFields::Reader(j, JsonFields::Mode::Lenient, "LevelResult"));
+}
+
+void LevelResultItem::ReadFields(const JsonFields::Reader<>& r) {
+  r.Read("levelName", levelName);
+  r.Read("itemCompleted", itemCompleted);
+  r.Read("runLengthCm", runLengthCm);
+  r.Read("hintRunLengthCm", hintRunLengthCm);
 }
 
 std::string LevelResult::GetPath() { return Quillon::SaveDataPathUtil::MakeFullPath(_levelResultFilename); }
@@ -102,14 +105,19 @@ void LevelResult::ToJson(nlohmann::ordered_json& j) const {
 }
 
 void LevelResult::FromJson(const nlohmann::ordered_json& j) {
-  const auto* list = JsonFields::Find(j, "items");
+  // An entry that is not an object keeps its place as a filler, so the positions after it
+  // still belong to their levels.
+  JsonFields::Reader r(j, JsonFields::Mode::Lenient, "LevelResult");
+  const auto* list = r.Array("items", {size_t(kMaxPositions)});
   if (!list) return;
-  if (!list->is_array()) JsonFields::WrongType("items", "an array");
   std::vector<LevelResultItem> read;
   read.reserve(list->size());
-  for (const auto& e : *list) {
+  for (size_t i = 0; i < list->size(); ++i) {
+    const auto& e = (*list)[i];
+    std::string name = "items[" + std::to_string(i) + "]";
     LevelResultItem item;
-    item.FromJson(e);
+    if (e.is_object()) item.ReadFields(r.At(e, name));
+    else r.Problem(name, "is not an object");
     read.push_back(std::move(item));
   }
   items = std::move(read);

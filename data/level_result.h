@@ -7,7 +7,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/bounded_json.h"
+
 namespace Bayline::Data {
+namespace JsonFields {
+template <class J>
+class Reader;
+}
 
 struct LevelResultItem {
   std::string levelName;
@@ -31,15 +37,19 @@ struct LevelResultItem {
 
   void ToJson(nlohmann::ordered_json& j) const;
   void FromJson(const nlohmann::ordered_json& j);
+  void ReadFields(const JsonFields::Reader<nlohmann::ordered_json>& fields);
   bool operator==(const LevelResultItem&) const = default;
 };
 
 class LevelResult {
  public:
   static constexpr const char* _levelResultFilename = "levelResults.json";
-  /// Positions beyond this are refused: a bundle is far smaller, and a wild index must not
-  /// fill memory with fillers.
-  static constexpr int kMaxPositions = 100000;
+  /// Positions beyond this are refused: a bundle is far smaller (its reader takes at most as
+  /// many entries), and a wild index must not fill memory with fillers.
+  static constexpr int kMaxPositions = 10000;
+  /// A full list of kMaxPositions entries with long names stays well inside these.
+  static constexpr Engine::BoundedJson::Limits kJsonLimits{
+      .maxBytes = 2u << 20, .maxDepth = 8, .maxValues = 100000, .maxEntries = 20000, .maxStringBytes = 4096};
 
   /// Entry i belongs to level position i of the bundle.
   std::vector<LevelResultItem> items;

@@ -9,9 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_fields.h"
 #include "looks/car_skin_models.h"
 #include "looks/parking_marks.h"
 #include "engine/core/app.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/render/mesh_renderer.h"
@@ -23,29 +25,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A catalogue is a handful of flat lists; anything nested deeper than this is not one, and
-// refusing it before parsing keeps a hostile file from exhausting the parser's stack.
-constexpr int kMaxJsonDepth = 32;
-
-bool NestingWithin(std::string_view text, int maxDepth) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+// A catalogue is a handful of flat lists: these limits are far above the shipped one.
+constexpr Engine::BoundedJson::Limits kCatalogueLimits{
+    .maxBytes = 1u << 20, .maxDepth = 32, .maxValues = 100000, .maxEntries = 10000, .maxStringBytes = 4096};
 
 std::function<float()>& PointsFactorSource() {
   static std::function<float()> source;
@@ -80,102 +62,21 @@ Reward::ParkingSkin MakeParkingSkin(const std::vector<std::string>& spriteNames)
 
 }  // namespace
 
-// Reads the fields one by one, so one bad field costs only itself.
+// Reads the fields one by one, so one bad field costs only itself: every field is named in the
+// catalogue, and one missing or unusable is warned about and keeps its built-in value.
 struct RewardReader {
   Reward& r;
-  const std::string& source;
+  JsonFields::Reader<Json> f;
 
-  void Warn(const char* key, const char* problem) const {
-    Engine::Log::Warning("Reward.Load " + source + ": \"" + key + "\" " + problem + "; using the built-in value");
+  RewardReader(Reward& reward, const Json& j, const std::string& source)
+      : r(reward), f(j, JsonFields::Mode::Lenient, "Reward.Load " + source) {
+    f.fallback = "using the built-in value";
+    f.warnMissing = true;
   }
-  const Json* Field(const Json& j, const char* key) const {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) {
-      Warn(key, "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-  static bool ToInt32(const Json& v, int32_t& out) {
-    if (v.is_number_integer()) {
-      if (v.is_number_unsigned()) {
-        uint64_t u = v.get<uint64_t>();
-        if (u > uint64_t(INT32_MAX)) return false;
-        out = int32_t(u);
-        return true;
-      }
-      int64_t i = v.get<int64_t>();
-      if (i < INT32_MIN || i > INT32_MAX) return false;
-      out = int32_t(i);
-      return true;
-    }
-    if (v.is_number_float()) {
-      double d = v.get<double>();
-      if (!std::isfinite(d) || d != std::trunc(d) || d < INT32_MIN || d > INT32_MAX) return false;
-      out = int32_t(d);
-      return true;
-    }
-    return false;
-  }
-  void Read(const Json& j, const char* key, std::string& out) const {
-    if (const Json* v = Field(j, key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else Warn(key, "is not a string");
-    }
-  }
-  void Read(const Json& j, const char* key, std::vector<std::string>& out) const {
-    const Json* v = Field(j, key);
+
+  void ReadParkingSkins() const {
+    const Json* v = f.Array("_parkingSkins");
     if (!v) return;
-    if (!v->is_array()) return Warn(key, "is not an array");
-    std::vector<std::string> list;
-    for (const Json& e : *v) {
-      if (!e.is_string()) return Warn(key, "holds something other than text");
-      list.push_back(e.get<std::string>());
-    }
-    out = std::move(list);
-  }
-  void Read(const Json& j, const char* key, std::vector<int32_t>& out, bool allowEmpty = true) const {
-    const Json* v = Field(j, key);
-    if (!v) return;
-    if (!v->is_array()) return Warn(key, "is not an array");
-    std::vector<int32_t> list;
-    for (const Json& e : *v) {
-      int32_t x = 0;
-      if (!ToInt32(e, x)) return Warn(key, "holds something other than 32-bit integers");
-      list.push_back(x);
-    }
-    if (list.empty() && !allowEmpty) return Warn(key, "is empty");
-    out = std::move(list);
-  }
-  void Read(const Json& j, const char* key, float& out) const {
-    if (const Json* v = Field(j, key)) {
-      if (v->is_number() && std::isfinite(v->get<double>()) && std::abs(v->get<double>()) < 1e9)
-        out = float(v->get<double>());
-      else
-        Warn(key, "is not a usable number");
-    }
-  }
-  void ReadDailyMission(const Json& j) const {
-    const Json* v = Field(j, "_dailyMission");
-    if (!v) return;
-    if (!v->is_object()) return Warn("_dailyMission", "is not an object");
-    Reward::DailyMission d = r._dailyMission;
-    std::pair<const char*, int32_t*> fields[] = {
-        {"levelCompleteMax", &d.levelCompleteMax}, {"levelCompleteCoins", &d.levelCompleteCoins},
-        {"carParkMax", &d.carParkMax},             {"carParkCoins", &d.carParkCoins},
-        {"earnCoinMax", &d.earnCoinMax},           {"earnCoinCoins", &d.earnCoinCoins},
-        {"allItemsMax", &d.allItemsMax},           {"allItemsCoins", &d.allItemsCoins},
-    };
-    for (auto& [name, slot] : fields) {
-      auto it = v->find(name);
-      if (it == v->end() || !ToInt32(*it, *slot)) Warn(name, "of _dailyMission is missing or not a 32-bit integer");
-    }
-    r._dailyMission = d;
-  }
-  void ReadParkingSkins(const Json& j) const {
-    const Json* v = Field(j, "_parkingSkins");
-    if (!v) return;
-    if (!v->is_array()) return Warn("_parkingSkins", "is not an array");
     std::vector<Reward::ParkingSkin> skins;
     for (const Json& e : *v) {
       // A style whose list is unreadable still counts as a style: goals show their built-in
@@ -184,32 +85,42 @@ struct RewardReader {
       if (e.is_object())
         if (auto it = e.find("_sprites"); it != e.end() && it->is_array())
           for (const Json& s : *it) names.push_back(s.is_string() ? s.get<std::string>() : std::string());
-      if (names.empty()) Warn("_parkingSkins", "has a style without a list of sprites");
+      if (names.empty()) f.Problem("_parkingSkins", "has a style without a list of sprites");
       skins.push_back(MakeParkingSkin(names));
     }
     // The point reward offers a look other than the current one, so there must be two.
     if (skins.size() < 2) {
-      Warn("_parkingSkins", "holds fewer than two styles");
+      f.Problem("_parkingSkins", "holds fewer than two styles");
       return;
     }
     r._parkingSkins = std::move(skins);
   }
 
-  void ReadAll(const Json& j) const {
-    Read(j, "_carSkinRootPath", r._carSkinRootPath);
-    Read(j, "_coinCommonCarSkinPaths", r._coinCommonCarSkinPaths);
-    Read(j, "_coinCommonCarSkinPrices", r._coinCommonCarSkinPrices);
-    Read(j, "_coinRareCarSkinPaths", r._coinRareCarSkinPaths);
-    Read(j, "_coinRareCarSkinPrices", r._coinRareCarSkinPrices);
+  void ReadAll() const {
+    f.Read("_carSkinRootPath", r._carSkinRootPath);
+    f.Read("_coinCommonCarSkinPaths", r._coinCommonCarSkinPaths);
+    f.Read("_coinCommonCarSkinPrices", r._coinCommonCarSkinPrices);
+    f.Read("_coinRareCarSkinPaths", r._coinRareCarSkinPaths);
+    f.Read("_coinRareCarSkinPrices", r._coinRareCarSkinPrices);
     // An empty point table has no entry to clamp to; keep the built-in one instead.
-    Read(j, "_levelCompletePoints", r._levelCompletePoints, false);
-    Read(j, "_surpriseCarSkinPaths", r._surpriseCarSkinPaths);
-    Read(j, "_surpriseCoins", r._surpriseCoins);
-    Read(j, "_keyCarSkinPaths", r._keyCarSkinPaths);
-    Read(j, "_keyRewardCoins", r._keyRewardCoins);
-    ReadParkingSkins(j);
-    ReadDailyMission(j);
-    Read(j, "_loginBonusCoinMultiplier", r._loginBonusCoinMultiplier);
+    f.Read("_levelCompletePoints", r._levelCompletePoints, JsonFields::ListRule{.allowEmpty = false});
+    f.Read("_surpriseCarSkinPaths", r._surpriseCarSkinPaths);
+    f.Read("_surpriseCoins", r._surpriseCoins);
+    f.Read("_keyCarSkinPaths", r._keyCarSkinPaths);
+    f.Read("_keyRewardCoins", r._keyRewardCoins);
+    ReadParkingSkins();
+    if (auto d = f.Object("_dailyMission")) {
+      Reward::DailyMission& m = r._dailyMission;
+      d->Read("levelCompleteMax", m.levelCompleteMax);
+      d->Read("levelCompleteCoins", m.levelCompleteCoins);
+      d->Read("carParkMax", m.carParkMax);
+      d->Read("carParkCoins", m.carParkCoins);
+      d->Read("earnCoinMax", m.earnCoinMax);
+      d->Read("earnCoinCoins", m.earnCoinCoins);
+      d->Read("allItemsMax", m.allItemsMax);
+      d->Read("allItemsCoins", m.allItemsCoins);
+    }
+    f.Read("_loginBonusCoinMultiplier", r._loginBonusCoinMultiplier, JsonFields::NumberRange{-1e9, 1e9});
   }
 };
 
@@ -239,16 +150,17 @@ std::unique_ptr<Reward> Reward::MakeDefault() {
 
 std::unique_ptr<Reward> Reward::Parse(std::string_view text, const std::string& source) {
   auto r = MakeDefault();
-  if (!NestingWithin(text, kMaxJsonDepth)) {
-    Engine::Log::Error("Reward.Load " + source + ": nested too deeply; using the built-in catalogue");
+  Json j;
+  std::string why;
+  if (!Engine::BoundedJson::Parse(text, kCatalogueLimits, j, &why)) {
+    Engine::Log::Error("Reward.Load " + source + ": the file " + why + "; using the built-in catalogue");
     return r;
   }
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  if (!j.is_object()) {
     Engine::Log::Error("Reward.Load " + source + ": not a JSON object; using the built-in catalogue");
     return r;
   }
-  RewardReader{*r, source}.ReadAll(j);
+  RewardReader(*r, j, source).ReadAll();
   return r;
 }
 

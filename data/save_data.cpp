@@ -20,9 +20,12 @@ std::string SaveData<>::ToJsonText(const JsonWriter& write) {
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-bool SaveData<>::ParseInto(std::string_view text, const JsonReader& read, std::string* error) {
+bool SaveData<>::ParseInto(std::string_view text, const Engine::BoundedJson::Limits& limits, const JsonReader& read,
+                           std::string* error) {
   try {
-    auto j = nlohmann::ordered_json::parse(text.begin(), text.end());
+    nlohmann::ordered_json j;
+    std::string why;
+    if (!Engine::BoundedJson::Parse(text, limits, j, &why)) throw std::runtime_error("the record " + why);
     if (!j.is_object()) throw std::runtime_error("the top level is not a JSON object");
     read(j);
     return true;
@@ -40,7 +43,8 @@ bool SaveData<>::SaveText(std::string json, const std::string& path, Quillon::Fi
   return true;
 }
 
-void SaveData<>::LoadText(const std::string& path, const std::function<bool(std::string_view, std::string*)>& accept) {
+void SaveData<>::LoadText(const std::string& path, size_t maxBytes,
+                          const std::function<bool(std::string_view, std::string*)>& accept) {
   namespace AF = Engine::AtomicFile;
   const bool exists = AF::Exists(path);
   if (!exists && !AF::Exists(path + ".tmp") && !AF::Exists(path + ".bak")) {
@@ -54,13 +58,16 @@ void SaveData<>::LoadText(const std::string& path, const std::function<bool(std:
       [&](const std::string& raw) {
         std::string_view text(raw);
         if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        Engine::Log::Info("read complete: " + std::string(text));
+        // The start of the text is enough to tell records apart; a hostile megabyte is not logged.
+        constexpr size_t kLogged = 4096;
+        Engine::Log::Info("read complete: " + std::string(text.substr(0, kLogged)) +
+                          (text.size() > kLogged ? "... (" + std::to_string(text.size()) + " bytes)" : ""));
         std::string error;
         if (accept(text, &error)) return true;
         Engine::Log::Exception("SaveData.Load " + path + ": " + error);
         return false;
       },
-      &keptAside);
+      &keptAside, maxBytes);
   if (!keptAside.empty())
     Engine::Log::Warning("SaveData.Load unreadable file " + path + " was kept aside as " + keptAside);
   else if (exists && source != AF::Source::Primary)

@@ -4,7 +4,10 @@
 // A record type T is default-constructible and has
 //   void ToJson(nlohmann::ordered_json& j) const;   // its stored fields, in declaration order
 //   void FromJson(const nlohmann::ordered_json& j); // keys present overwrite the defaults
-// FromJson may throw on a value of the wrong type; the file then counts as unreadable.
+// FromJson reads with JsonFields in lenient mode: a field of the wrong type keeps its default
+// with a warning. Text that is not a JSON object, or breaks the record's limits, is unreadable.
+// A record may declare `static constexpr Engine::BoundedJson::Limits kJsonLimits`; others get
+// kRecordLimits. The size is checked before the text is parsed, counts and depth while it is.
 //
 // SaveData<> holds the static operations, SaveData<T> one record bound to one file.
 #include <functional>
@@ -15,11 +18,22 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "data/file_writer.h"
+#include "engine/core/bounded_json.h"
 
 namespace Merrow::Stowage {
 
 template <class T = void>
 class SaveData;
+
+/// Limits of a record without its own: far above any record the game writes (a few KiB).
+inline constexpr Engine::BoundedJson::Limits kRecordLimits{
+    .maxBytes = 256 * 1024, .maxDepth = 16, .maxValues = 20000, .maxEntries = 20000, .maxStringBytes = 4096};
+
+template <class T>
+constexpr Engine::BoundedJson::Limits RecordLimits() {
+  if constexpr (requires { T::kJsonLimits; }) return T::kJsonLimits;
+  else return kRecordLimits;
+}
 
 template <>
 class SaveData<void> {
@@ -48,7 +62,7 @@ class SaveData<void> {
   template <class T>
   static std::unique_ptr<T> Load(const std::string& path) {
     std::unique_ptr<T> out;
-    LoadText(path, [&out](std::string_view text, std::string* error) {
+    LoadText(path, RecordLimits<T>().maxBytes, [&out](std::string_view text, std::string* error) {
       out = Parse<T>(text, error);
       return out != nullptr;
     });
@@ -60,7 +74,8 @@ class SaveData<void> {
   static std::unique_ptr<T> Parse(std::string_view text, std::string* error = nullptr) {
     auto obj = std::make_unique<T>();
     T* target = obj.get();
-    if (!ParseInto(text, [target](const nlohmann::ordered_json& j) { target->FromJson(j); }, error)) return nullptr;
+    if (!ParseInto(text, RecordLimits<T>(), [target](const nlohmann::ordered_json& j) { target->FromJson(j); }, error))
+      return nullptr;
     return obj;
   }
 
@@ -68,11 +83,13 @@ class SaveData<void> {
   static bool Delete(const std::string& path);
 
   static std::string ToJsonText(const JsonWriter& write);
-  /// Parses a JSON object and hands it to `read`; false with `error` on any failure.
-  static bool ParseInto(std::string_view text, const JsonReader& read, std::string* error);
+  /// Parses a JSON object within `limits` and hands it to `read`; false with `error` on any failure.
+  static bool ParseInto(std::string_view text, const Engine::BoundedJson::Limits& limits, const JsonReader& read,
+                        std::string* error);
 
  private:
-  static void LoadText(const std::string& path, const std::function<bool(std::string_view, std::string*)>& accept);
+  static void LoadText(const std::string& path, size_t maxBytes,
+                       const std::function<bool(std::string_view, std::string*)>& accept);
 };
 
 template <class T>

@@ -262,44 +262,45 @@ void User::ToJson(nlohmann::ordered_json& j) const {
 }
 
 void User::FromJson(const nlohmann::ordered_json& j) {
-  using JsonFields::Read;
-  Read(j, "_levelCompleteCount", _levelCompleteCount);
-  Read(j, "_coins", _coins);
-  Read(j, "_keys", _keys);
-  Read(j, "_point", _point);
-  Read(j, "_pointUseCount", _pointUseCount);
-  Read(j, "_remainSurpriseRewardCount", _remainSurpriseRewardCount);
-  Read(j, "_carSkinId", _carSkinId);
-  Read(j, "_completedCarSkinIds", _completedCarSkinIds);
-  Read(j, "_completedSurpriseCarSkinIndexes", _completedSurpriseCarSkinIndexes);
-  Read(j, "_userGroup", _userGroup);
-  Read(j, "_parkingSkinIndex", _parkingSkinIndex);
-  Read(j, "_reviewRequestCount", _reviewRequestCount);
-  Read(j, "_notificationDays", _notificationDays);
-  if (const auto* groups = JsonFields::Find(j, "_testGroups")) {
-    if (!groups->is_array()) JsonFields::WrongType("_testGroups", "an array");
+  // A field of the wrong type keeps its default with a warning; the rest of the record stays.
+  JsonFields::Reader r(j, JsonFields::Mode::Lenient, "User");
+  r.Read("_levelCompleteCount", _levelCompleteCount);
+  r.Read("_coins", _coins);
+  r.Read("_keys", _keys);
+  r.Read("_point", _point);
+  r.Read("_pointUseCount", _pointUseCount);
+  r.Read("_remainSurpriseRewardCount", _remainSurpriseRewardCount);
+  r.Read("_carSkinId", _carSkinId);
+  r.Read("_completedCarSkinIds", _completedCarSkinIds);
+  r.Read("_completedSurpriseCarSkinIndexes", _completedSurpriseCarSkinIndexes);
+  r.Read("_userGroup", _userGroup);
+  r.Read("_parkingSkinIndex", _parkingSkinIndex);
+  r.Read("_reviewRequestCount", _reviewRequestCount);
+  r.Read("_notificationDays", _notificationDays);
+  if (const auto* groups = r.Array("_testGroups")) {
     std::vector<std::optional<std::string>> list;
+    bool ok = true;
     for (const auto& g : *groups) {
       if (g.is_null()) list.emplace_back();
       else if (g.is_string()) list.emplace_back(g.get<std::string>());
-      else JsonFields::WrongType("_testGroups", "an array of strings");
+      else ok = false;
     }
-    _testGroups = std::move(list);
+    if (ok) _testGroups = std::move(list);
+    else r.Problem("_testGroups", "holds something other than text");
   }
-  Read(j, "_levelBundleName", _levelBundleName);
-  Read(j, "_gdprAccepted", _gdprAccepted);
-  Read(j, "_canSkipGdprCheck", _canSkipGdprCheck);
-  Read(j, "_playTime", _playTime);
-  Read(j, "_boughtLevelNames", _boughtLevelNames);
-  Read(j, "_lastBootTime", _lastBootTime);
-  Read(j, "_saveTime", _saveTime);
-  Read(j, "_loginBonusGetCount", _loginBonusGetCount);
-  if (const auto* mission = JsonFields::Find(j, "_dailyMission")) {
-    if (!mission->is_object()) JsonFields::WrongType("_dailyMission", "an object");
-    Read(*mission, "levelCompleteCount", _dailyMission.levelCompleteCount);
-    Read(*mission, "carParkCount", _dailyMission.carParkCount);
-    Read(*mission, "earnCoinCount", _dailyMission.earnCoinCount);
-    Read(*mission, "allItemsCount", _dailyMission.allItemsCount);
+  r.Read("_levelBundleName", _levelBundleName);
+  r.Read("_gdprAccepted", _gdprAccepted);
+  r.Read("_canSkipGdprCheck", _canSkipGdprCheck);
+  r.Read("_playTime", _playTime);
+  r.Read("_boughtLevelNames", _boughtLevelNames);
+  r.Read("_lastBootTime", _lastBootTime);
+  r.Read("_saveTime", _saveTime);
+  r.Read("_loginBonusGetCount", _loginBonusGetCount);
+  if (auto mission = r.Object("_dailyMission")) {
+    mission->Read("levelCompleteCount", _dailyMission.levelCompleteCount);
+    mission->Read("carParkCount", _dailyMission.carParkCount);
+    mission->Read("earnCoinCount", _dailyMission.earnCoinCount);
+    mission->Read("allItemsCount", _dailyMission.allItemsCount);
   }
 }
 

@@ -64,9 +64,12 @@ MaybeError WeakEncrypter::Save(std::string_view text, const std::optional<std::s
 }
 
 MaybeError WeakEncrypter::Load(const std::optional<std::string>& key, const std::string& path,
-                               std::optional<std::string>& textOut) {
+                               std::optional<std::string>& textOut, size_t maxBytes) {
   textOut.reset();
-  auto data = Engine::AtomicFile::ReadAll(path);
+  bool tooLarge = false;
+  auto data = Engine::AtomicFile::ReadAll(path, maxBytes, &tooLarge);
+  if (tooLarge)
+    return Error{"FileTooLargeError", "\"" + path + "\" is larger than " + std::to_string(maxBytes) + " bytes"};
   if (!data) {
     if (!Engine::AtomicFile::Exists(path)) return Error{"FileNotFoundError", "Could not find file \"" + path + "\""};
     return Error{"IOError", "Could not read file \"" + path + "\""};

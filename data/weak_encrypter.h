@@ -43,15 +43,17 @@ class WeakEncrypter {
     return Save(std::string_view(Merrow::Stowage::SaveData<>::ToJson(obj)), key, path);
   }
 
-  /// Reads and unscrambles `path`. A missing or unreadable file gives its error; a damaged one
-  /// the error "hash value not match.". `textOut` is none on any error.
+  /// Reads and unscrambles `path`. A missing or unreadable file gives its error, one larger
+  /// than `maxBytes` "FileTooLargeError" (unread), a damaged one the error "hash value not
+  /// match.". `textOut` is none on any error.
   static MaybeError Load(const std::optional<std::string>& key, const std::string& path,
-                         std::optional<std::string>& textOut);
+                         std::optional<std::string>& textOut, size_t maxBytes = ~size_t(0));
   template <class T>
   static MaybeError Load(const std::optional<std::string>& key, const std::string& path, std::unique_ptr<T>& objOut) {
     objOut.reset();
     std::optional<std::string> text;
-    if (auto error = Load(key, path, text)) return error;
+    // The four bytes of the hash come on top of the record's own limit.
+    if (auto error = Load(key, path, text, Merrow::Stowage::RecordLimits<T>().maxBytes + 4)) return error;
     std::string message;
     objOut = Merrow::Stowage::SaveData<>::Parse<T>(*text, &message);
     if (!objOut) return Error{"JsonException", message};

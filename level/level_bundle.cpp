@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_fields.h"
+#include "data/level_result.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "level/level_loader.h"
@@ -36,14 +39,10 @@ bool IsSafeFolder(const std::string& s) {
   return true;
 }
 
-int ReadInt(const Json& j, const char* key, int fallback) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return fallback;
-  if (!it->is_number_integer()) throw std::runtime_error(std::string("\"") + key + "\" is not an integer");
-  auto v = it->get<int64_t>();
-  if (v < INT32_MIN || v > INT32_MAX) throw std::runtime_error(std::string("\"") + key + "\" is out of range");
-  return int(v);
-}
+// A bundle lists the level positions of one game; LevelResult keeps as many positions at most.
+constexpr size_t kMaxEntries = size_t(Data::LevelResult::kMaxPositions);
+constexpr Engine::BoundedJson::Limits kBundleLimits{
+    .maxBytes = 1u << 20, .maxDepth = 8, .maxValues = kMaxEntries + 64, .maxEntries = kMaxEntries, .maxStringBytes = 4096};
 
 }  // namespace
 
@@ -55,23 +54,18 @@ Engine::Object* LevelPrefab::Instantiate(Engine::Transform* parent) const {
 std::optional<LevelBundle::Data> LevelBundle::Deserialize(const std::string& text) {
   if (text.empty()) return std::nullopt;
   try {
-    Json j = Json::parse(text);
+    Json j;
+    std::string why;
+    if (!Engine::BoundedJson::Parse(text, kBundleLimits, j, &why)) throw std::runtime_error("the bundle " + why);
     if (!j.is_object()) throw std::runtime_error("the bundle is not a JSON object");
     Data d;
-    if (auto it = j.find("_levelRootPath"); it != j.end() && !it->is_null()) {
-      if (!it->is_string()) throw std::runtime_error("\"_levelRootPath\" is not a string");
-      d._levelRootPath = it->get<std::string>();
-    }
-    if (auto it = j.find("_levelNames"); it != j.end() && !it->is_null()) {
-      if (!it->is_array()) throw std::runtime_error("\"_levelNames\" is not an array");
-      for (const auto& e : *it) {
-        if (!e.is_string()) throw std::runtime_error("an entry of \"_levelNames\" is not a string");
-        d._levelNames.push_back(e.get<std::string>());
-      }
-    }
-    d._backgroundSwitchInterval = ReadInt(j, "_backgroundSwitchInterval", d._backgroundSwitchInterval);
-    d._loopBegin = ReadInt(j, "_loopBegin", d._loopBegin);
-    d._challengePriceFactor = ReadInt(j, "_challengePriceFactor", d._challengePriceFactor);
+    // Strict: a bundle with one unusable field is not used at all (the default bundle is).
+    Bayline::Data::JsonFields::Reader<Json> f(j, Bayline::Data::JsonFields::Mode::Strict);
+    f.Read("_levelRootPath", d._levelRootPath);
+    f.Read("_levelNames", d._levelNames, {kMaxEntries});
+    f.Read("_backgroundSwitchInterval", d._backgroundSwitchInterval);
+    f.Read("_loopBegin", d._loopBegin);
+    f.Read("_challengePriceFactor", d._challengePriceFactor);
     // Without entries no index can be mapped at all (the looped tail would divide by zero).
     if (d._levelNames.empty()) throw std::runtime_error("\"_levelNames\" is empty");
     int count = int(d._levelNames.size());

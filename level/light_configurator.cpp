@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_fields.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
@@ -19,18 +21,23 @@ namespace {
 
 constexpr float kIdle = -std::numeric_limits<float>::max();
 
-void ReadFloat(const nlohmann::json& j, const char* key, float& out) {
-  auto it = j.find(key);
-  if (it != j.end() && it->is_number()) out = it->get<float>();
-}
+using Json = nlohmann::json;
+using Fields = Data::JsonFields::Reader<Json>;
 
-void ReadColor(const nlohmann::json& j, const char* key, Color& out) {
-  auto it = j.find(key);
-  if (it == j.end() || !it->is_array() || it->size() < 3 || it->size() > 4) return;
+constexpr Engine::BoundedJson::Limits kPresetLimits{
+    .maxBytes = 256 * 1024, .maxDepth = 8, .maxValues = 20000, .maxEntries = 1000, .maxStringBytes = 256};
+
+// Three or four numbers, each clamped to 0..1; alpha is 1 when left out.
+void ReadColor(const Fields& f, const char* key, Color& out) {
+  const Json* v = f.Find(key);
+  if (!v) return;
+  if (!v->is_array() || v->size() < 3 || v->size() > 4) return f.Problem(f.Name(key), "is not [r, g, b] or [r, g, b, a]");
   float c[4] = {0, 0, 0, 1};
-  for (size_t i = 0; i < it->size(); ++i) {
-    if (!(*it)[i].is_number()) return;
-    c[i] = std::clamp((*it)[i].get<float>(), 0.0f, 1.0f);
+  for (size_t i = 0; i < v->size(); ++i) {
+    double d = 0;
+    if (std::string bad = Data::JsonFields::ToNumber((*v)[i], {}, d); !bad.empty())
+      return f.Problem(f.Name(key), "holds a value that " + bad);
+    c[i] = float(std::clamp(d, 0.0, 1.0));
   }
   out = {c[0], c[1], c[2], c[3]};
 }
@@ -53,27 +60,41 @@ LightConfiguration LightConfiguration::Load(const std::string& resourcePath) {
 
 LightConfiguration LightConfiguration::Parse(std::string_view text, const std::string& source) {
   LightConfiguration conf;
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded() || !json.is_object() || !json.contains("items") || !json["items"].is_array()) {
+  Json json;
+  std::string why;
+  const Json* items = nullptr;
+  if (!Engine::BoundedJson::Parse(text, kPresetLimits, json, &why)) {
+    Engine::Log::Error("LightConfiguration.Load: no presets in " + source + ": the file " + why);
+    return conf;
+  }
+  if (json.is_object()) {
+    auto it = json.find("items");
+    if (it != json.end() && it->is_array()) items = &*it;
+  }
+  if (!items) {
     Engine::Log::Error("LightConfiguration.Load: no presets in " + source);
     return conf;
   }
-  for (const auto& j : json["items"]) {
+  // Lenient: a field that is unusable keeps the preset's default, the rest of the preset stays.
+  const Fields top(json, Data::JsonFields::Mode::Lenient, "LightConfiguration.Load " + source);
+  for (size_t i = 0; i < items->size(); ++i) {
+    const Json& j = (*items)[i];
     Item item;
     if (!j.is_object()) {
       Engine::Log::Warning("LightConfiguration.Load: a preset that is not an object keeps the defaults");
       conf.items.push_back(item);
       continue;
     }
-    if (auto it = j.find("name"); it != j.end() && it->is_string()) item.name = it->get<std::string>();
-    ReadFloat(j, "sunAngleX", item.sunAngleX);
-    ReadFloat(j, "sunAngleY", item.sunAngleY);
-    ReadColor(j, "sunColor", item.sunColor);
-    ReadColor(j, "clearColor", item.clearColor);
-    ReadFloat(j, "sunIntensity", item.sunIntensity);
-    ReadFloat(j, "ambientIntensity", item.ambientIntensity);
-    ReadFloat(j, "bloomThreshold", item.bloomThreshold);
-    ReadFloat(j, "bloomStrength", item.bloomStrength);
+    const Fields f = top.At(j, "items[" + std::to_string(i) + "]");
+    f.Read("name", item.name);
+    f.Read("sunAngleX", item.sunAngleX);
+    f.Read("sunAngleY", item.sunAngleY);
+    ReadColor(f, "sunColor", item.sunColor);
+    ReadColor(f, "clearColor", item.clearColor);
+    f.Read("sunIntensity", item.sunIntensity);
+    f.Read("ambientIntensity", item.ambientIntensity);
+    f.Read("bloomThreshold", item.bloomThreshold);
+    f.Read("bloomStrength", item.bloomStrength);
     conf.items.push_back(std::move(item));
   }
   return conf;

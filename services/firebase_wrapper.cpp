@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "data/file_writer.h"
+#include "data/json_fields.h"
 #include "engine/core/atomic_file.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
@@ -65,43 +67,55 @@ FirebaseWrapper::FirebaseWrapper(FileWriter* fileWriter, std::string remoteConfi
 
 FirebaseWrapper::~FirebaseWrapper() { *alive_ = false; }
 
+namespace {
+// A few dozen remote keys in practice; the cache is refused past these.
+constexpr Engine::BoundedJson::Limits kCacheLimits{
+    .maxBytes = 1u << 20, .maxDepth = 4, .maxValues = 20000, .maxEntries = 4096, .maxStringBytes = 64 * 1024};
+}  // namespace
+
 std::optional<FirebaseWrapper::ConfigData> FirebaseWrapper::ParseConfigData(const std::string& text,
                                                                             std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<ConfigData> {
     if (error) *error = why;
     return std::nullopt;
   };
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) return fail("the cache is not valid JSON");
+  nlohmann::json j;
+  std::string why;
+  if (!Engine::BoundedJson::Parse(text, kCacheLimits, j, &why)) return fail("the cache " + why);
   if (!j.is_object()) return fail("the cache is not a JSON object");
-  ConfigData data;
-  if (auto o = j.find("overrideEnabled"); o != j.end()) {
-    if (!o->is_boolean()) return fail("\"overrideEnabled\" is not a boolean");
-    data.overrideEnabled = o->get<bool>();
-  }
-  if (auto items = j.find("items"); items != j.end() && !items->is_null()) {
-    if (!items->is_array()) return fail("\"items\" is not an array");
-    for (auto& it : *items) {
-      if (!it.is_object()) return fail("an item is not an object");
-      ConfigDataItem item;
-      auto k = it.find("key");
-      if (k == it.end() || !k->is_string()) return fail("an item has no text \"key\"");
-      item.key = k->get<std::string>();
-      if (auto v = it.find("stringValue"); v != it.end() && !v->is_null()) {
-        if (!v->is_string()) return fail("the item \"" + item.key + "\" has a \"stringValue\" that is not text");
-        item.stringValue = v->get<std::string>();
+  // Strict: the cache is written whole by SaveCache, so one bad field means the file is not ours.
+  using Bayline::Data::JsonFields::Mode;
+  using Bayline::Data::JsonFields::Reader;
+  try {
+    Reader<nlohmann::json> f(j, Mode::Strict);
+    ConfigData data;
+    f.Read("overrideEnabled", data.overrideEnabled);
+    if (const auto* items = f.Array("items", {kCacheLimits.maxEntries})) {
+      for (size_t i = 0; i < items->size(); ++i) {
+        std::string name = "items[" + std::to_string(i) + "]";
+        if (!(*items)[i].is_object()) f.Problem(name, "is not an object");
+        Reader<nlohmann::json> e = f.At((*items)[i], name);
+        ConfigDataItem item;
+        if (!e.Read("key", item.key)) e.Problem(e.Name("key"), "is missing");
+        e.Read("stringValue", item.stringValue);
+        data.items.push_back(std::move(item));
       }
-      data.items.push_back(std::move(item));
     }
+    return data;
+  } catch (const Bayline::Data::JsonFields::FieldError& e) {
+    return fail(e.what());
   }
-  return data;
 }
 
 void FirebaseWrapper::LoadCache() {
   const std::string& path = remoteConfigCachePath_;
-  auto text = Engine::AtomicFile::ReadAll(path);
+  bool tooLarge = false;
+  auto text = Engine::AtomicFile::ReadAll(path, kCacheLimits.maxBytes, &tooLarge);
   if (!text) {
-    if (Engine::AtomicFile::Exists(path))
+    if (tooLarge)
+      Engine::Log::Exception("FirebaseManager.LoadCache: " + path + " is larger than " +
+                             std::to_string(kCacheLimits.maxBytes) + " bytes; refused unread");
+    else if (Engine::AtomicFile::Exists(path))
       Engine::Log::Exception("FirebaseManager.LoadCache: cannot read " + path);
     else
       Engine::Log::Warning("Could not find file \"" + path + "\"");

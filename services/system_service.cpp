@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_fields.h"
+#include "engine/core/bounded_json.h"
+
 #include "data/file_writer.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
@@ -56,59 +59,9 @@ std::string SaveData::ToJson() const {
 }
 
 namespace {
-void WrongKind(const char* key) {
-  Engine::Log::Warning(std::string("SystemService.SaveData: \"") + key + "\" has the wrong kind; using its initial value");
-}
-
-void ReadBool(const nlohmann::json& j, const char* key, bool& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if (it->is_boolean()) out = it->get<bool>();
-  else WrongKind(key);
-}
-
-void ReadInt(const nlohmann::json& j, const char* key, int& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if (it->is_number_integer()) {
-    // Unsigned and signed 64-bit values alike must fit 32 bits.
-    if (it->is_number_unsigned()) {
-      uint64_t v = it->get<uint64_t>();
-      if (v <= uint64_t(INT32_MAX)) {
-        out = int(v);
-        return;
-      }
-    } else {
-      int64_t v = it->get<int64_t>();
-      if (v >= INT32_MIN && v <= INT32_MAX) {
-        out = int(v);
-        return;
-      }
-    }
-  }
-  WrongKind(key);
-}
-
-void ReadDouble(const nlohmann::json& j, const char* key, double& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if (it->is_number()) out = it->get<double>();
-  else WrongKind(key);
-}
-
-void ReadFloat(const nlohmann::json& j, const char* key, float& out) {
-  double d = out;
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  if (it->is_number()) {
-    d = it->get<double>();
-    if (std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<float>::max())) {
-      out = float(d);
-      return;
-    }
-  }
-  WrongKind(key);
-}
+// The record is a dozen flat fields; the limits leave room for many test groups.
+constexpr Engine::BoundedJson::Limits kRecordLimits{
+    .maxBytes = 64 * 1024, .maxDepth = 4, .maxValues = 4096, .maxEntries = 1024, .maxStringBytes = 1024};
 
 std::string UtcNowText() {
   // The platform's default date-time text: "3/14/2025 9:05:03 AM".
@@ -164,35 +117,33 @@ int CeilPixels(float x) {
 }  // namespace
 
 std::optional<SaveData> SaveData::FromJson(const std::string& text, float defaultUrpDpi, std::string* error) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = j.is_discarded() ? "not valid JSON" : "not a JSON object";
+  nlohmann::json j;
+  std::string why;
+  if (!Engine::BoundedJson::Parse(text, kRecordLimits, j, &why) || !j.is_object()) {
+    if (error) *error = !why.empty() ? "the record " + why : "not a JSON object";
     return std::nullopt;
   }
   SaveData d(defaultUrpDpi);
-  ReadDouble(j, "totalPlayTime", d.totalPlayTime);
-  ReadBool(j, "vibrationEnabled", d.vibrationEnabled);
-  ReadBool(j, "soundEnabled", d.soundEnabled);
-  ReadBool(j, "testGroupAssigned", d.testGroupAssigned);
-  ReadBool(j, "reviewRequested", d.reviewRequested);
-  if (auto it = j.find("testGroupValues"); it != j.end() && !it->is_null()) {
-    if (it->is_array()) {
-      std::vector<std::string> values;
-      for (auto& v : *it) values.push_back(v.is_string() ? v.get<std::string>() : std::string());
-      d.testGroupValues = std::move(values);
-    } else {
-      WrongKind("testGroupValues");
-    }
+  // Lenient: a field of the wrong kind keeps its initial value, the rest of the record stays.
+  Bayline::Data::JsonFields::Reader<nlohmann::json> f(j, Bayline::Data::JsonFields::Mode::Lenient,
+                                                      "SystemService.SaveData");
+  f.fallback = "using its initial value";
+  f.Read("totalPlayTime", d.totalPlayTime);
+  f.Read("vibrationEnabled", d.vibrationEnabled);
+  f.Read("soundEnabled", d.soundEnabled);
+  f.Read("testGroupAssigned", d.testGroupAssigned);
+  f.Read("reviewRequested", d.reviewRequested);
+  if (const auto* values = f.Array("testGroupValues")) {
+    std::vector<std::string> list;
+    for (auto& v : *values) list.push_back(v.is_string() ? v.get<std::string>() : std::string());
+    d.testGroupValues = std::move(list);
   }
-  ReadFloat(j, "urpDpi", d.urpDpi);
-  ReadInt(j, "msaa", d.msaa);
-  ReadInt(j, "interstitialCount", d.interstitialCount);
-  ReadInt(j, "rewardedCount", d.rewardedCount);
-  ReadInt(j, "bannerCount", d.bannerCount);
-  if (auto it = j.find("firstOpenTime"); it != j.end()) {
-    if (it->is_string()) d.firstOpenTime = it->get<std::string>();
-    else if (!it->is_null()) WrongKind("firstOpenTime");
-  }
+  f.Read("urpDpi", d.urpDpi);
+  f.Read("msaa", d.msaa);
+  f.Read("interstitialCount", d.interstitialCount);
+  f.Read("rewardedCount", d.rewardedCount);
+  f.Read("bannerCount", d.bannerCount);
+  f.Read("firstOpenTime", d.firstOpenTime);
   d.Verify(defaultUrpDpi);
   return d;
 }

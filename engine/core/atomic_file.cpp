@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -59,13 +61,26 @@ bool Write(const std::string& path, const void* data, size_t size, std::string* 
   return true;
 }
 
-std::optional<std::string> ReadAll(const std::string& path) {
+std::optional<std::string> ReadAll(const std::string& path, size_t maxBytes, bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
+  auto refuse = [&] {
+    if (tooLarge) *tooLarge = true;
+    std::fclose(f);
+    return std::nullopt;
+  };
+  // The size on disk is checked before a byte is read; the count while reading catches a file
+  // that grows meanwhile (or a device that reports no size).
+  struct stat st;
+  if (::fstat(fileno(f), &st) == 0 && st.st_size > 0 && uint64_t(st.st_size) > maxBytes) return refuse();
   std::string out;
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (n > maxBytes - out.size()) return refuse();
+    out.append(buf, n);
+  }
   bool bad = std::ferror(f);
   std::fclose(f);
   if (bad) return std::nullopt;
@@ -85,19 +100,40 @@ bool MakeDirs(const std::string& dir) {
 }
 
 std::string KeepAside(const std::string& path) {
-  for (int n = 1; n < 10000; ++n) {
-    std::string target = path + ".bad-" + std::to_string(n);
-    if (!Exists(target)) {
-      if (Rename(path, target)) return target;
-      return {};
-    }
+  // One look at the folder finds the copies already kept; numbers only grow, so the highest is
+  // the newest and a new copy never lands on an old one.
+  namespace fs = std::filesystem;
+  fs::path p(path);
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  const std::string prefix = p.filename().string() + ".bad-";
+  std::vector<uint64_t> kept;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    uint64_t n = 0;
+    auto r = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), n);
+    if (r.ec == std::errc() && r.ptr == name.data() + name.size()) kept.push_back(n);
   }
-  return {};
+  uint64_t next = 1;
+  for (uint64_t n : kept) next = std::max(next, n + 1);
+  std::string target = path + ".bad-" + std::to_string(next);
+  if (!Rename(path, target)) return {};
+  for (uint64_t n : kept)
+    if (n + kKeptAsideCopies <= next) Remove(path + ".bad-" + std::to_string(n));
+  return target;
 }
 
 Source Load(const std::string& path, const std::function<bool(const std::string&)>& accept,
-            std::string* keptAside) {
-  if (auto primary = ReadAll(path)) {
+            std::string* keptAside, size_t maxBytes) {
+  bool tooLarge = false;
+  auto primary = ReadAll(path, maxBytes, &tooLarge);
+  if (tooLarge) {
+    std::string aside = KeepAside(path);
+    if (keptAside) *keptAside = aside;
+    Log::Warning("AtomicFile.Load " + path + " is larger than " + std::to_string(maxBytes) +
+                 " bytes; refused unread and kept aside as " + aside);
+  } else if (primary) {
     if (accept(*primary)) {
       // The backup is the last copy known good; rewriting it when it already matches would
       // cost an fsync on every start.
@@ -109,13 +145,13 @@ Source Load(const std::string& path, const std::function<bool(const std::string&
     if (keptAside) *keptAside = aside;
     Log::Warning("AtomicFile.Load damaged file " + path + " kept aside as " + aside);
   }
-  if (auto tmp = ReadAll(path + ".tmp")) {
+  if (auto tmp = ReadAll(path + ".tmp", maxBytes)) {
     if (accept(*tmp)) {
       Log::Warning("AtomicFile.Load recovered " + path + " from its temporary file");
       return Source::Temporary;
     }
   }
-  if (auto bak = ReadAll(path + ".bak")) {
+  if (auto bak = ReadAll(path + ".bak", maxBytes)) {
     if (accept(*bak)) {
       Log::Warning("AtomicFile.Load recovered " + path + " from its backup");
       return Source::Backup;

@@ -20,8 +20,12 @@ inline bool Write(const std::string& path, const std::string& text, std::string*
   return Write(path, text.data(), text.size(), error);
 }
 
-/// Reads a whole file; nullopt if it does not exist or cannot be read.
-std::optional<std::string> ReadAll(const std::string& path);
+/// No size limit on a read.
+inline constexpr size_t kAnySize = ~size_t(0);
+
+/// Reads a whole file; nullopt if it does not exist, cannot be read, or is larger than
+/// `maxBytes` (then refused unread, and `tooLarge` set).
+std::optional<std::string> ReadAll(const std::string& path, size_t maxBytes = kAnySize, bool* tooLarge = nullptr);
 
 bool Exists(const std::string& path);
 bool Remove(const std::string& path);
@@ -33,12 +37,17 @@ enum class Source { Primary, Temporary, Backup, None };
 
 /// Loads with fall-backs: the primary, a complete "name.tmp" left by a crash, "name.bak".
 /// `accept` parses and validates the contents (return false to reject). When the primary is
-/// accepted, it is copied to "name.bak" as the last copy known good. A rejected primary is kept
-/// aside as "name.bad-<n>" (never overwritten), and `keptAside` says where it went.
+/// accepted, it is copied to "name.bak" as the last copy known good. A rejected primary, or one
+/// larger than `maxBytes` (refused unread), is kept aside (see KeepAside), and `keptAside` says
+/// where it went.
 Source Load(const std::string& path, const std::function<bool(const std::string&)>& accept,
-            std::string* keptAside = nullptr);
+            std::string* keptAside = nullptr, size_t maxBytes = kAnySize);
 
-/// Renames a damaged file to "path.bad-<n>" with the first free n; returns the new name.
+/// How many damaged copies of one file are kept; older ones are deleted.
+inline constexpr int kKeptAsideCopies = 3;
+
+/// Renames a damaged file to "path.bad-<n>", n one past the highest in use (1 for the first),
+/// and deletes all but the newest kKeptAsideCopies; returns the new name, empty on failure.
 std::string KeepAside(const std::string& path);
 
 }  // namespace Engine::AtomicFile

@@ -3,17 +3,26 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 
 namespace Engine {
 
 Prefs::Prefs(std::string path) : path_(std::move(path)) {
-  auto text = AtomicFile::ReadAll(path_);
-  if (!text) return;
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  // A few dozen settings and the service hub's record: far inside these limits.
+  constexpr BoundedJson::Limits kLimits{
+      .maxBytes = 1u << 20, .maxDepth = 8, .maxValues = 10000, .maxEntries = 10000, .maxStringBytes = 256 * 1024};
+  bool tooLarge = false;
+  auto text = AtomicFile::ReadAll(path_, kLimits.maxBytes, &tooLarge);
+  if (!text && !tooLarge) return;
+  nlohmann::json j;
+  std::string why;
+  if (tooLarge) why = "is larger than " + std::to_string(kLimits.maxBytes) + " bytes";
+  else if (BoundedJson::Parse(*text, kLimits, j, &why) && !j.is_object()) why = "is not a JSON object";
+  if (!why.empty()) {
     std::string aside = AtomicFile::KeepAside(path_);
-    Log::Warning("Prefs: unreadable preferences file " + path_ + ", starting empty; kept aside as " + aside);
+    Log::Warning("Prefs: unreadable preferences file " + path_ + " (it " + why + "), starting empty; kept aside as " +
+                 aside);
     return;
   }
   for (auto& [k, v] : j.items()) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/atomic_file.h"
+#include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +86,12 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     Log::Error("Resources.Load: not found " + path);
     return std::nullopt;
   }
-  auto text = AtomicFile::ReadAll(file);
+  bool tooLarge = false;
+  auto text = AtomicFile::ReadAll(file, kMaxTextBytes, &tooLarge);
+  if (tooLarge) {
+    Log::Error("Resources.Load: " + file + " is larger than " + std::to_string(kMaxTextBytes) + " bytes; refused");
+    return std::nullopt;
+  }
   if (!text) {
     Log::Error("Resources.Load: cannot read " + file);
     return std::nullopt;
@@ -97,9 +103,10 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
 std::optional<nlohmann::json> Resources::LoadJson(const std::string& path) {
   auto text = LoadText(path);
   if (!text) return std::nullopt;
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded()) {
-    Log::Error("Resources.LoadJson: malformed JSON in " + path);
+  nlohmann::json j;
+  std::string why;
+  if (!BoundedJson::Parse(*text, BoundedJson::Limits{}, j, &why)) {
+    Log::Error("Resources.LoadJson: malformed JSON in " + path + ": the file " + why);
     return std::nullopt;
   }
   return j;

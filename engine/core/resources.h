@@ -30,7 +30,10 @@ class Resources {
 
   /// A data file by path without extension ("Data/Reward" finds assets/Data/Reward.json);
   /// a path with an extension is taken as it is. nullopt and an error line when missing.
+  /// Text resources larger than this are refused unread.
+  static constexpr size_t kMaxTextBytes = 8u << 20;
   static std::optional<std::string> LoadText(const std::string& path);
+  /// The resource parsed within BoundedJson's default limits (1 MiB, 32 levels, 100,000 values).
   static std::optional<nlohmann::json> LoadJson(const std::string& path);
   /// The file system path of a resource, or empty.
   static std::string Locate(const std::string& path);

@@ -136,9 +136,12 @@ TEST(LoaderFuzz, LevelResultFile) {
 
 TEST(LoaderFuzz, DeeplyNestedInputIsRefusedWithoutOverflowingTheStack) {
   DataTest::LogCapture log;
-  std::string deep = "{\"_x\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
-  auto u = SaveData<>::Parse<User>(deep);  // parses; the unknown key is ignored
-  EXPECT_TRUE(u);
-  std::string open = std::string(200000, '[');
-  EXPECT_FALSE(SaveData<>::Parse<User>(open));
+  // Refused at the first bracket past the limit, whether or not the brackets ever close.
+  for (std::string deep : {"{\"_x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                           std::string(200000, '[')}) {
+    std::string error;
+    EXPECT_FALSE(SaveData<>::Parse<User>(deep, &error));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(SaveData<>::Parse<User>("{\"_x\":[[[[1]]]],\"_coins\":3}"));  // modest nesting is fine
 }

@@ -296,14 +296,40 @@ TEST(SaveData, InvalidJsonGivesADefaultRecordAndIsKeptAsideBeforeTheFirstSave) {
   EXPECT_EQ(ReadFile(path + ".bad-2"), "garbage");
 }
 
-TEST(SaveData, ValuesOfTheWrongTypeMakeTheFileUnreadable) {
+TEST(SaveData, TextThatIsNotARecordObjectIsUnreadable) {
   DataTest::LogCapture log;
-  for (const char* text : {R"({"_coins":"many"})", R"({"_coins":1.5})", R"({"_coins":4294967296})",
-                           R"({"_completedCarSkinIds":[10001,"x"]})", R"({"_dailyMission":3})", R"({"_testGroups":[1]})",
-                           R"([1,2])", R"("text")", "", "{\"_coins\":1}}"}) {
+  for (const char* text : {R"([1,2])", R"("text")", "", "{\"_coins\":1}}", "{\"_coins\":"}) {
     std::string error;
     EXPECT_EQ(SaveData<>::Parse<User>(text, &error), nullptr) << text;
     EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+// A field of the wrong type costs only itself: it keeps its default, with a warning naming it,
+// and the fields beside it are read.
+TEST(SaveData, AFieldOfTheWrongTypeKeepsItsDefaultWithAWarning) {
+  struct Case {
+    const char* field;  // a bad value of one field, beside a good "_keys":4
+    const char* named;
+  };
+  const Case cases[] = {
+      {R"("_coins":"many")", "\"_coins\" is not an integer"},
+      {R"("_coins":1.5)", "\"_coins\" is not an integer"},
+      {R"("_coins":4294967296)", "\"_coins\" is outside"},
+      {R"("_completedCarSkinIds":[10001,"x"])", "\"_completedCarSkinIds\" holds a value that is not an integer"},
+      {R"("_dailyMission":3)", "\"_dailyMission\" is not an object"},
+      {R"("_dailyMission":{"carParkCount":true})", "\"_dailyMission.carParkCount\" is not an integer"},
+      {R"("_testGroups":[1])", "\"_testGroups\" holds something other than text"},
+      {R"("_playTime":"long")", "\"_playTime\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    DataTest::LogCapture log;
+    auto user = SaveData<>::Parse<User>(std::string("{") + c.field + R"(,"_keys":4})");
+    ASSERT_TRUE(user) << c.field;
+    EXPECT_EQ(user->keys(), 4) << c.field;
+    EXPECT_EQ(user->coins(), 0) << c.field;
+    EXPECT_EQ(user->completedCarSkinIds(), User().completedCarSkinIds()) << c.field;
+    EXPECT_TRUE(log.Has(Engine::LogLevel::Warning, c.named)) << c.field;
   }
 }
 

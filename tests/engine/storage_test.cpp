@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -79,6 +80,33 @@ TEST(AtomicFile, LoadFallsBackInOrderAndKeepsDamagedPrimaryAside) {
       EXPECT_EQ(*AtomicFile::ReadAll(f + ".bak"), c.loaded);
     }
   }
+}
+
+// Each damaged file goes beside the ones before it; only the newest three stay, and a file too
+// large to read is kept aside unread as any other damaged one.
+TEST(AtomicFile, DamagedCopiesRotateKeepingTheNewestThree) {
+  TempDir d;
+  std::string f = d / "rec";
+  Put(f + ".bad-x", "not ours");  // a name that only looks like a copy is left alone
+  for (int n = 1; n <= 5; ++n) {
+    Put(f, "damaged " + std::to_string(n));
+    EXPECT_EQ(AtomicFile::KeepAside(f), f + ".bad-" + std::to_string(n));
+  }
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(d.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"rec.bad-3", "rec.bad-4", "rec.bad-5", "rec.bad-x"}));
+  EXPECT_EQ(*AtomicFile::ReadAll(f + ".bad-5"), "damaged 5");
+
+  Put(f, std::string(2000, 'x'));
+  Put(f + ".bak", "ok:b");
+  std::string aside, loaded;
+  auto src = AtomicFile::Load(f, [&](const std::string& s) { return loaded = s, s.rfind("ok:", 0) == 0; }, &aside, 1000);
+  EXPECT_EQ(src, AtomicFile::Source::Backup);
+  EXPECT_EQ(loaded, "ok:b");  // the large file was never handed to the parser
+  EXPECT_EQ(aside, f + ".bad-6");
+  EXPECT_EQ(AtomicFile::ReadAll(aside)->size(), 2000u);
+  EXPECT_FALSE(fs::exists(f + ".bad-3"));
 }
 
 TEST(Prefs, RoundTripAndDamagedFileKeptAside) {

@@ -1,5 +1,5 @@
 // Headless play: the autoplayer clears levels by drawing their hint lines, and the event log
-// of two identical runs is identical.
+// of two identical runs is identical; scripts are read line by line.
 #include <gtest/gtest.h>
 
 #include <filesystem>

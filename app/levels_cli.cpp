@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "engine/core/app.h"
@@ -13,6 +14,7 @@
 #include "level/level.h"
 #include "level/level_loader.h"
 #include "level/level_bundle.h"
+#include "play/headless_play.h"
 #include "play/level_host.h"
 #include "play/level_validation.h"
 
@@ -101,8 +103,17 @@ int PlayLevels(const LevelsOptions& levels, const Options& options) {
   }
   Engine::AppSettings settings;
   settings.headless = options.headless;
-  settings.seed = options.seed;
+  settings.seed = ResolveSeed(options);
   Engine::App app(settings);
+  // --events and --script work as they do for the game: the log is written from the first level
+  // on, and the script's frames count from the first frame.
+  EventLogFile events;
+  if (!events.Open(options.events)) return 2;
+  std::unique_ptr<ScriptPlayer> script;
+  if (!options.script.empty()) {
+    script = std::make_unique<ScriptPlayer>();
+    if (!script->Load(options.script)) return 2;
+  }
   LevelHost host;
   try {
     if (single) host.UseTemplate(*single, FileStem(levels.files[0]));
@@ -114,7 +125,11 @@ int PlayLevels(const LevelsOptions& levels, const Options& options) {
   }
   // Playing one template, a clear starts it again, so it can be played over and over.
   if (options.headless) {
-    app.RunFrames(options.frames >= 0 ? options.frames : 600);
+    int frames = options.frames >= 0 ? options.frames : 600;
+    for (int frame = 0; frame < frames; ++frame) {
+      if (script) script->BeforeFrame(&host);
+      app.Frame();
+    }
     return 0;
   }
   Engine::Window window;
@@ -127,6 +142,7 @@ int PlayLevels(const LevelsOptions& levels, const Options& options) {
   auto last = Clock::now();
   for (int frame = 0; !app.quitRequested() && (options.frames < 0 || frame < options.frames); ++frame) {
     auto now = Clock::now();
+    if (script) script->BeforeFrame(&host);
     app.Frame(std::chrono::duration<float>(now - last).count());
     last = now;
     auto budget = std::chrono::duration<float>(1.0f / float(app.targetFrameRate()));

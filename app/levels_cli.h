@@ -16,7 +16,8 @@ struct LevelsOptions {
 /// ground) and clears it headless by drawing its hint lines. 0 when all pass; otherwise 1 and
 /// a line naming each failing template.
 int ValidateLevels(const LevelsOptions& levels, const Options& options);
-/// Plays one template (again and again) or a bundle from its start, in a window.
+/// Plays one template (again and again) or a bundle from its start, in a window or headless
+/// (--script drives it and --events logs it, as in the game).
 int PlayLevels(const LevelsOptions& levels, const Options& options);
 
 }  // namespace Bayline::App

@@ -1,5 +1,6 @@
 // The bayline executable: plays in a window, or headless for tests and tools.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,25 @@
 #include "app/run.h"
 #include "engine/platform/platform.h"
 
+namespace {
+
+// A seed is a whole number that fits 64 bits: "-1" or 20 nines must not wrap to 2^64-1.
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+      uint64_t value = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return "the seed must be a whole number from 0 to 18446744073709551615, not \"" + text + "\"";
+      return {};
+    },
+    "SEED");
+
+const CLI::Validator kNotEmpty(
+    [](std::string& text) -> std::string { return text.empty() ? "is empty; name a path or leave the option out" : ""; },
+    "PATH");
+
+}  // namespace
+
 int main(int argc, char** argv) {
   Bayline::ApplyGameInfo();
   CLI::App cli{"Bay Line: draw a line from each car to its parking spot."};
@@ -15,15 +35,17 @@ int main(int argc, char** argv) {
   bool version = false;
   cli.add_flag("--version", version, "Print the version and exit");
   cli.add_flag("--headless", opt.headless, "No window, no audio, fixed 1/60 s frames as fast as possible");
-  cli.add_option("--data-dir", opt.dataDir, "Data folder (default $XDG_DATA_HOME/bayline)");
+  cli.add_option("--data-dir", opt.dataDir, "Data folder (default $XDG_DATA_HOME/bayline)")->check(kNotEmpty);
   cli.add_option("--lang", opt.lang, "Display language")->check(CLI::IsMember({"en", "ja", "cn"}));
-  cli.add_option("--seed", opt.seed, "Random seed");
+  uint64_t seed = 0;
+  auto* seedOption =
+      cli.add_option("--seed", seed, "Random seed (default: one from the system, logged for replay)")->check(kSeed);
   cli.add_option("--frames", opt.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", opt.screenshot, "Save the last frame as a PNG");
   cli.add_option("--autoplay", opt.autoplay, "Clear N levels by drawing their hint lines as touches")
       ->check(CLI::NonNegativeNumber);
-  cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)");
-  cli.add_option("--events", opt.events, "Write the game's events as JSON lines");
+  cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)")->check(kNotEmpty);
+  cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;
@@ -35,7 +57,10 @@ int main(int argc, char** argv) {
   auto* play = levelsCmd->add_subcommand("play", "Play one template (or a bundle) in a window");
   play->add_option("file", levels.files, "Template file");
   play->add_option("--bundle", levels.bundle, "Play this level bundle from its start");
+  // The options above may also follow a subcommand: `bayline levels play FILE --headless`.
+  for (CLI::App* sub : {levelsCmd, validate, play}) sub->fallthrough();
   CLI11_PARSE(cli, argc, argv);
+  if (*seedOption) opt.seed = seed;
   if (version) {
     std::printf("bayline %s\n", Engine::Platform::version.c_str());
     return 0;

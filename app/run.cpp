@@ -1,8 +1,8 @@
 #include "app/run.h"
 
 #include <chrono>
-#include <fstream>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "engine/core/app.h"
@@ -11,7 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/screenshot.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "common/common.h"
 #include "core/core.h"
 #include "play/headless_play.h"
@@ -20,6 +20,30 @@
 #include "play/game_scene_manager.h"
 
 namespace Bayline::App {
+
+uint64_t ResolveSeed(const Options& opt) {
+  if (opt.seed) return *opt.seed;
+  std::random_device entropy;
+  uint64_t seed = (uint64_t(entropy()) << 32) ^ uint64_t(entropy());
+  Engine::Log::Info("random seed " + std::to_string(seed) + " (replay this run with --seed " + std::to_string(seed) + ")");
+  return seed;
+}
+
+bool EventLogFile::Open(const std::string& path) {
+  if (path.empty()) return true;
+  GameEvents::Sink sink = GameEvents::FileSink(path);
+  if (!sink) {
+    Engine::Log::Error("cannot write the event log " + path);
+    return false;
+  }
+  GameEvents::SetSink(std::move(sink));
+  attached_ = true;
+  return true;
+}
+
+EventLogFile::~EventLogFile() {
+  if (attached_) GameEvents::SetSink({});
+}
 
 int Run(const Options& opt) {
   Engine::Platform::headless = opt.headless;
@@ -33,23 +57,13 @@ int Run(const Options& opt) {
   Engine::AppSettings settings;
   settings.headless = opt.headless;
   settings.dataPath = Engine::Platform::dataPath;
-  settings.seed = opt.seed;
+  settings.seed = ResolveSeed(opt);
   Engine::App app(settings);
   Bayline::Core::InitBeforeSceneLoad();
 
   // The game's event log, one JSON line per event.
-  std::ofstream eventsFile;
-  if (!opt.events.empty()) {
-    eventsFile.open(opt.events, std::ios::binary | std::ios::trunc);
-    if (!eventsFile) {
-      Engine::Log::Error("cannot write the event log " + opt.events);
-      return 2;
-    }
-    GameEvents::SetSink([&eventsFile](const std::string& line) { eventsFile << line << '\n'; });
-  }
-  struct SinkGuard {
-    ~SinkGuard() { GameEvents::SetSink({}); }
-  } sinkGuard;
+  EventLogFile events;
+  if (!events.Open(opt.events)) return 2;
 
   // The play scene: its controller prepares the player's current level in the first frame.
   // The default bundle must be usable before the play screen starts.

@@ -1,6 +1,7 @@
 #pragma once
 // What the executable runs, separated from argument parsing so tests can call it.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Bayline::App {
@@ -9,7 +10,7 @@ struct Options {
   bool headless = false;
   std::string dataDir;
   std::string lang;
-  uint64_t seed = 0;
+  std::optional<uint64_t> seed;  // none: drawn from the system's entropy and logged
   int frames = -1;  // -1: until the window closes (headless: 600)
   std::string screenshot;
   int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
@@ -18,5 +19,20 @@ struct Options {
 };
 
 int Run(const Options& options);
+
+/// The run's seed: --seed N, or a fresh one from the system's entropy, logged once so the run
+/// can be replayed with --seed N.
+uint64_t ResolveSeed(const Options& options);
+
+/// Sends the game's event log to --events FILE while it lives (nothing without the option).
+class EventLogFile {
+ public:
+  /// False (and an error logged) when the file cannot be written.
+  bool Open(const std::string& path);
+  ~EventLogFile();
+
+ private:
+  bool attached_ = false;
+};
 
 }  // namespace Bayline::App

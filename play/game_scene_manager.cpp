@@ -22,7 +22,7 @@
 #include "level/background.h"
 #include "looks/car_skin.h"
 #include "level/coin_get_effect_manager.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "level/layers.h"
 #include "level/level.h"
 #include "level/level_presentation.h"

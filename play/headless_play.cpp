@@ -1,6 +1,7 @@
 #include "play/headless_play.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -225,6 +226,11 @@ bool ScriptPlayer::ParseLine(const std::string& line, Entry& out, std::string& e
 }
 
 bool ScriptPlayer::Load(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    Engine::Log::Error("Script: " + path + " is a folder, not a script");
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     Engine::Log::Error("Script: cannot read " + path);
@@ -232,14 +238,26 @@ bool ScriptPlayer::Load(const std::string& path) {
   }
   std::string line;
   int number = 0;
+  int bad = 0;
+  std::string firstBad;
   while (std::getline(in, line)) {
     ++number;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     Entry e;
     std::string error;
-    if (ParseLine(line, e, error)) entries_.push_back(e);
-    else Engine::Log::Warning("Script: " + path + ":" + std::to_string(number) + ": skipped, " + error);
+    if (ParseLine(line, e, error)) {
+      entries_.push_back(e);
+    } else if (bad++ == 0) {
+      firstBad = "line " + std::to_string(number) + ": " + error;
+    }
   }
+  const std::string badLines =
+      (bad == 1 ? std::string("1 bad line") : std::to_string(bad) + " bad lines") + "; the first, " + firstBad;
+  if (bad > 0 && entries_.empty()) {
+    Engine::Log::Error("Script: " + path + " holds no event (" + badLines + ")");
+    return false;
+  }
+  if (bad > 0) Engine::Log::Warning("Script: " + path + ": skipped " + badLines);
   // Events play in frame order; lines of one frame keep their order in the file.
   std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.frame < b.frame; });
   return true;

@@ -98,8 +98,8 @@ class ScriptPlayer {
     bool world = false;
     Engine::Vec3 position{0};
   };
-  /// Reads the script; bad lines are logged with their line number and skipped. False when the
-  /// file cannot be read at all.
+  /// Reads the script; bad lines are skipped, and one warning counts them and names the first.
+  /// False (and an error) when the file cannot be read, is a folder, or holds lines but no event.
   bool Load(const std::string& path);
   /// Parses one line; false (and `error`) when it is not an event.
   static bool ParseLine(const std::string& line, Entry& out, std::string& error);

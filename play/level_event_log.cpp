@@ -2,7 +2,7 @@
 
 #include "engine/input/event_system.h"
 #include "level/car.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "level/level.h"
 #include "level/vehicle.h"
 

@@ -17,7 +17,7 @@
 #include "engine/ui/ui.h"
 #include "level/car.h"
 #include "looks/car_skin.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "level/layers.h"
 #include "level/level.h"
 #include "level/level_loader.h"

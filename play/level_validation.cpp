@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "level/car.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "level/layers.h"
 #include "level/level.h"
 #include "play/headless_play.h"

@@ -17,6 +17,7 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "common/game_events.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
 #include "presentation/vibration.h"
@@ -206,6 +207,7 @@ void KeyRewardSceneManager::ChooseRewards() {
     box->Prepare(this, std::make_shared<Coin>(amount));
   }
 
+  GameEvents::Emit("reward_draw", {{"reward", "key"}, {"skin", skinId}, {"skinBox", skinBox}, {"largestCoins", largest}});
   const bool skinInPlay = skinBox >= 0;
   if (_prizeCarSkinRoot) _prizeCarSkinRoot->SetActive(skinInPlay);
   if (_prizeCoinRoot) _prizeCoinRoot->SetActive(!skinInPlay);

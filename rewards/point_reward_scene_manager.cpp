@@ -14,6 +14,7 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "common/game_events.h"
 #include "level/goal.h"
 #include "level/level_parts.h"
 #include "presentation/localization_key.h"
@@ -142,6 +143,7 @@ void PointRewardSceneManager::OnReceive() { _rewardReceived = true; }
 
 Engine::Routine PointRewardSceneManager::CoPresent() {
   _newParkingSkinIndex = Const::reward().GetRandomParkingSkinIndex(Common::user().parkingSkinIndex());
+  GameEvents::Emit("reward_draw", {{"reward", "parking_skin"}, {"index", _newParkingSkinIndex}});
   if (_goal) _goal->SetColor(&Const::reward().GetParkingSkin(_newParkingSkinIndex).sprites());
 
   // Each step waits for its own length rather than for its tween: a control the controller

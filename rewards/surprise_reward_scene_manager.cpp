@@ -19,6 +19,7 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "common/game_events.h"
 #include "looks/car_skin.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
@@ -210,6 +211,8 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
   EnsureController();
   if (_controller) _controller->Reset();
   DecideItem();
+  GameEvents::Emit("reward_draw", {{"reward", "surprise"}, {"index", _isRewardSkin ? _surpriseSkinIndex : -1},
+                                   {"coins", _rewardCoin}});
   _rewardWatched = false;
   _claimed = false;
   _waited = 0;

@@ -24,7 +24,7 @@
 #include "engine/render/image.h"
 #include "engine/tween/tween.h"
 #include "level/car.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "level/level.h"
 #include "level/vehicle.h"
 #include "engine/ui/canvas.h"

@@ -1,13 +1,19 @@
 // Headless play: the autoplayer clears levels by drawing their hint lines, and the event log
-// of two identical runs is identical.
+// of two identical runs is identical; scripts are read line by line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/core/app.h"
+#include "engine/core/log.h"
 #include "engine/core/resources.h"
-#include "play/game_events.h"
+#include "common/game_events.h"
 #include "level/level.h"
 #include "play/headless_play.h"
 #include "play/level_host.h"
@@ -91,6 +97,52 @@ TEST_F(Headless, ScriptLinesAreCheckedOneByOne) {
     EXPECT_FALSE(ScriptPlayer::ParseLine(bad, e, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
+}
+
+// A script with bad lines: one warning counts them and names the first, however many there are;
+// a script with no event at all, or a folder, is refused.
+TEST(ScriptFile, BadLinesAreSummarisedAndAScriptWithoutEventsIsRefused) {
+  auto dir = std::filesystem::temp_directory_path() / ("bayline_script_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, int goodLines, int badLines) {
+    std::ofstream out(dir / name);
+    for (int i = 0; i < goodLines; ++i) out << R"({"frame": )" << i << R"(, "type": "undo"})" << "\n";
+    for (int i = 0; i < badLines; ++i) out << "garbage " << i << "\n";
+    return (dir / name).string();
+  };
+  std::vector<std::pair<Engine::LogLevel, std::string>> messages;
+  int listener = Engine::Log::AddListener(
+      [&](Engine::LogLevel level, const std::string& m, const std::string&) { messages.push_back({level, m}); });
+  auto problems = [&] {
+    std::vector<std::pair<Engine::LogLevel, std::string>> out;
+    for (auto& m : messages)
+      if (m.first != Engine::LogLevel::Info) out.push_back(m);
+    messages.clear();
+    return out;
+  };
+
+  ScriptPlayer mixed;
+  EXPECT_TRUE(mixed.Load(write("mixed.jsonl", 2, 500)));
+  EXPECT_EQ(mixed.entries().size(), 2u);
+  auto logged = problems();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].first, Engine::LogLevel::Warning);
+  EXPECT_NE(logged[0].second.find("500 bad lines"), std::string::npos) << logged[0].second;
+  EXPECT_NE(logged[0].second.find("line 3"), std::string::npos) << logged[0].second;
+
+  ScriptPlayer clean;
+  EXPECT_TRUE(clean.Load(write("clean.jsonl", 3, 0)));
+  EXPECT_TRUE(problems().empty());
+
+  for (const std::string& refused : {write("garbage.jsonl", 0, 40), dir.string()}) {
+    ScriptPlayer p;
+    EXPECT_FALSE(p.Load(refused)) << refused;
+    logged = problems();
+    ASSERT_EQ(logged.size(), 1u) << refused;
+    EXPECT_EQ(logged[0].first, Engine::LogLevel::Error) << refused;
+  }
+  Engine::Log::RemoveListener(listener);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

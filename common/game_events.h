@@ -35,6 +35,10 @@ struct Field {
 /// Receives each finished line (without the newline).
 using Sink = std::function<void(const std::string& line)>;
 
+/// A sink that writes each line to the file at `path` (emptied first) and flushes it at once,
+/// so a run that is killed leaves whole lines behind. Empty when the file cannot be opened.
+Sink FileSink(const std::string& path);
+
 /// Attaches the sink (an empty one detaches). One sink at a time.
 void SetSink(Sink sink);
 bool enabled();

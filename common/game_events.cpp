@@ -1,7 +1,8 @@
-#include "play/game_events.h"
+#include "common/game_events.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/core/time.h"
 
@@ -51,6 +52,18 @@ void AppendValue(std::string& out, const Field::Value& v) {
 }
 
 }  // namespace
+
+Sink FileSink(const std::string& path) {
+  std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "wb"), [](std::FILE* f) {
+    if (f) std::fclose(f);
+  });
+  if (!file) return {};
+  return [file](const std::string& line) {
+    std::string whole = line + '\n';
+    std::fwrite(whole.data(), 1, whole.size(), file.get());
+    std::fflush(file.get());
+  };
+}
 
 void SetSink(Sink sink) { TheSink() = std::move(sink); }
 

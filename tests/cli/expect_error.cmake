@@ -1,0 +1,37 @@
+# Runs the executable with ARGS ("|" between arguments; "<empty>" stands for one empty argument)
+# and passes when it exits non-zero with an error matching EXPECT, leaving the default data
+# folder alone.
+#   cmake -DBAYLINE=path/to/bayline -DWORK=dir "-DARGS=--seed|-1" "-DEXPECT=whole number" -P expect_error.cmake
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{BAYLINE_LOG} error)
+set(ENV{XDG_DATA_HOME} ${WORK}/xdg)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+string(REPLACE "|" ";" args "${ARGS}")
+# An expanded list drops its empty elements: the empty argument is put back by hand.
+list(FIND args "<empty>" at)
+if(at LESS 0)
+  execute_process(COMMAND ${BAYLINE} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  WORKING_DIRECTORY ${WORK})
+else()
+  list(SUBLIST args 0 ${at} before)
+  math(EXPR at "${at} + 1")
+  set(after)
+  list(LENGTH args count)
+  if(at LESS count)
+    list(SUBLIST args ${at} -1 after)
+  endif()
+  execute_process(COMMAND ${BAYLINE} ${before} "" ${after} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err WORKING_DIRECTORY ${WORK})
+endif()
+if(rc EQUAL 0)
+  message(FATAL_ERROR "exit 0 for ${ARGS}:\n${out}${err}")
+endif()
+if(NOT err MATCHES "${EXPECT}")
+  message(FATAL_ERROR "no error matching \"${EXPECT}\" for ${ARGS}:\n${err}")
+endif()
+if(EXISTS ${WORK}/xdg)
+  message(FATAL_ERROR "${ARGS} wrote to the default data folder")
+endif()
+message(STATUS "refused (${rc}): ${err}")

@@ -153,7 +153,7 @@ Engine::Routine GameScene::CoWillCompleteLevel(Engine::Ref<Level> level, int coi
   }
   Common::user().AddSurpriseRewardCount(remote ? remote->surpriseInterval() : 11);
   co_await CoOpenScreen<SurpriseRewardScene>(_sceneManager.get(),
-                                             [](SurpriseRewardSceneManager& m, std::function<void()> done) {
+                                             [](ISurpriseRewardScreen& m, std::function<void()> done) {
                                                m.Show([done](bool) { done(); });
                                              });
   co_await Engine::EndOfFrame();
@@ -166,21 +166,21 @@ Engine::Routine GameScene::CoCoinReward(Engine::Ref<Level> level, int coins) {
   const int ratio = remote ? remote->coinRewardRatio() : 5;
   const int userCoins = Common::user().coins();
   co_await CoOpenScreen<CoinRewardScene>(
-      _sceneManager.get(), [userCoins, coins, ratio](CoinRewardSceneManager& m, std::function<void()> done) {
+      _sceneManager.get(), [userCoins, coins, ratio](ICoinRewardScreen& m, std::function<void()> done) {
         m.Show(userCoins, coins, ratio, [done](bool) { done(); });
       });
 }
 
 Engine::Routine GameScene::CoPointReward() {
   co_await CoOpenScreen<PointRewardScene>(_sceneManager.get(),
-                                          [](PointRewardSceneManager& m, std::function<void()> done) {
+                                          [](IPointRewardScreen& m, std::function<void()> done) {
                                             m.Show([done] { done(); });
                                           });
 }
 
 Engine::Routine GameScene::CoKeyReward() {
   if (Common::user().keys() < Const::rewardRequireKeys) co_return;
-  co_await CoOpenScreen<KeyRewardScene>(_sceneManager.get(), [](KeyRewardSceneManager& m, std::function<void()> done) {
+  co_await CoOpenScreen<KeyRewardScene>(_sceneManager.get(), [](IKeyRewardScreen& m, std::function<void()> done) {
     m.Show([done](bool) { done(); });
   });
 }
@@ -235,11 +235,12 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     if (gs->_manager) gs->_manager->ShowTemporaryCoinCount();
     Sound::Play(Sound::Se::CommonClick);
     // The level's cars stand still while the controller is not driven.
-    SkinSceneManager* m = scene->manager;
+    ISkinScreen* m = scene->manager;
     m->Show(Common::user().levelCompleteCount(), gs->_manager ? &gs->_manager->GetLevelBundle() : nullptr);
     if (selectedIndex >= 0) m->OpenLevelSelection(selectedIndex);
-    Engine::Ref<SkinSceneManager> mref(m);
-    m->Prepare([self, mref] {
+    // The screen goes with its scene file, and so does the Scene that points at it.
+    Engine::Ref<SkinScene> sceneRef(scene);
+    m->Prepare([self, sceneRef] {
       GameScene* g = self.get();
       if (!g) return;
       Core* c = Core::instance;
@@ -255,8 +256,8 @@ void GameScene::OpenSkinScene(int selectedIndex) {
       Sound::Play(Sound::Se::CommonClick);
       g->_paused = false;
       g->UpdateCarSkin();
-      SkinSceneManager* sm = mref.get();
-      const int selected = sm ? sm->selectedLevelIndexInBundle : -1;
+      SkinScene* s = sceneRef.get();
+      const int selected = s && s->manager ? s->manager->selectedLevelIndexInBundle() : -1;
       if (selected >= 0 && g->_manager) {
         g->_manager->Prepare(selected, true);
         g->_manager->GameStart();

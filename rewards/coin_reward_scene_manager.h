@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/object.h"
 #include "engine/tween/tween.h"
 #include "rewards/reward_scenes.h"
 
@@ -30,7 +31,7 @@ class RewardController;
 
 namespace Bayline::Rewards {
 
-class CoinRewardSceneManager : public ::Bayline::CoinRewardSceneManager {
+class CoinRewardSceneManager : public Engine::Component, public ICoinRewardScreen {
  public:
   using CoinResultDelegate = std::function<void(bool rewardWatched)>;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/object.h"
 #include "engine/core/ref.h"
 #include "engine/render/sprite.h"
 #include "engine/tween/tween.h"
@@ -17,6 +18,7 @@
 
 namespace Engine {
 class Camera;
+class Canvas;
 class CanvasGroup;
 class RectTransform;
 class RenderTexture;
@@ -39,7 +41,7 @@ namespace Bayline::Rewards {
 
 class KeyRewardBox;
 
-class KeyRewardSceneManager : public ::Bayline::KeyRewardSceneManager {
+class KeyRewardSceneManager : public Engine::Component, public IKeyRewardScreen {
  public:
   using CompleteDelegate = std::function<void(bool rewardWatched)>;
 

@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
 #include "engine/tween/tween.h"
+#include "rewards/reward_scenes.h"
 
 namespace Engine {
 class Canvas;
@@ -37,7 +38,7 @@ class PointRewardAnimation : public Engine::Component {
   Engine::Sequence _seq;
 };
 
-class PointRewardSceneManager : public Engine::Component {
+class PointRewardSceneManager : public Engine::Component, public IPointRewardScreen {
  public:
   // Set by the screen's layout.
   Engine::Object* _screenRoot = nullptr;
@@ -61,7 +62,7 @@ class PointRewardSceneManager : public Engine::Component {
   void Start() override;
   void Update() override;
 
-  virtual void Show(std::function<void()> callback);
+  void Show(std::function<void()> callback) override;
   void Hide();
   void OnClickClaimButton();
   void OnClickDeclineButton();

@@ -198,7 +198,7 @@ bool SkinSceneManager::visible() const { return _shown; }
 void SkinSceneManager::Show(int levelCompleteCount, const LevelBundle* levelBundle) {
   _levelCompleteCount = levelCompleteCount;
   _levelBundle = levelBundle;
-  selectedLevelIndexInBundle = kNoSelection;
+  _selectedLevelIndexInBundle = kNoSelection;
   _shown = true;
   if (_screenRoot) _screenRoot->SetActive(true);
   if (_fullScreenCanvas) _fullScreenCanvas->gameObject().SetActive(true);
@@ -544,7 +544,7 @@ void SkinSceneManager::OpenLevelSelection(int selectedIndex) {
 }
 
 void SkinSceneManager::OnLevelSelected(int indexInBundle) {
-  selectedLevelIndexInBundle = indexInBundle;
+  _selectedLevelIndexInBundle = indexInBundle;
   // Closed here, so that reopening the screen at the replayed level shows it again.
   if (LevelSelectionView* view = _levelSelection.get(); view && view->Visible()) view->Hide();
   Hide();

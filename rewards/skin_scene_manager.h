@@ -17,6 +17,7 @@
 #include "engine/routine/routine.h"
 #include "engine/tween/tween.h"
 #include "data/reward.h"
+#include "rewards/reward_scenes.h"
 
 namespace Engine {
 class Canvas;
@@ -89,7 +90,7 @@ class SkinCell : public Engine::Component {
   int32_t _skinId = 0;
 };
 
-class SkinSceneManager : public Engine::Component {
+class SkinSceneManager : public Engine::Component, public ISkinScreen {
  public:
   using CompleteDelegate = std::function<void()>;
   static constexpr int32_t kNoSelection = -2147483647 - 1;
@@ -131,18 +132,17 @@ class SkinSceneManager : public Engine::Component {
   std::vector<Engine::UI::Text*> _tabLabels;
   Engine::UI::Text* _kindTitle = nullptr;
 
-  /// The level picked in the level selection; kNoSelection when none.
-  int selectedLevelIndexInBundle = kNoSelection;
-
   SkinSceneManager();
   ~SkinSceneManager() override;
 
   void Start() override;
   void Update() override;
 
-  virtual void Show(int levelCompleteCount, const LevelBundle* levelBundle);
-  virtual void OpenLevelSelection(int selectedIndex);
-  virtual void Prepare(CompleteDelegate callback);
+  void Show(int levelCompleteCount, const LevelBundle* levelBundle) override;
+  void OpenLevelSelection(int selectedIndex) override;
+  void Prepare(CompleteDelegate callback) override;
+  /// kNoSelection when none was picked.
+  int selectedLevelIndexInBundle() const override { return _selectedLevelIndexInBundle; }
   void Hide();
   void OnLevelSelected(int indexInBundle);
   void SetControllable(bool controllable) { _isControllable = controllable; }
@@ -208,6 +208,7 @@ class SkinSceneManager : public Engine::Component {
   const LevelBundle* _levelBundle = nullptr;
   std::vector<int> _lastRouletteCells;
   bool _shown = false;
+  int _selectedLevelIndexInBundle = kNoSelection;
 };
 
 /// Registers "SkinScene" and the plain level list the screen falls back to.

@@ -11,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
 #include "engine/tween/tween.h"
+#include "rewards/reward_scenes.h"
 
 namespace Engine {
 class Canvas;
@@ -56,7 +57,7 @@ class Reward3dPopup : public Engine::Component {
   std::string _state;
 };
 
-class SurpriseRewardSceneManager : public Engine::Component {
+class SurpriseRewardSceneManager : public Engine::Component, public ISurpriseRewardScreen {
  public:
   using CompleteDelegate = std::function<void(bool rewardWatched)>;
 
@@ -86,7 +87,7 @@ class SurpriseRewardSceneManager : public Engine::Component {
   void Start() override;
   void Update() override;
 
-  virtual void Show(CompleteDelegate callback);
+  void Show(CompleteDelegate callback) override;
   void Hide();
   bool IsFree() const;
   void DecideItem();

@@ -330,11 +330,29 @@ TEST_F(SoundManagerTest, StopBgmWorksWhileMuted) {
 
 TEST_F(SoundManagerTest, DestroyingTheManagerReleasesChannelsAndClips) {
   auto& sm = Make();
-  sm.PlaySe("a");  // still loading when destroyed
-  Engine::Object* o = &sm.gameObject();
-  Engine::Destroy(o);
+  Preload(sm, {"long", "long2"});
+  ASSERT_EQ(sm.PlaySe("long"), 0);
+  sm.PlayBgm("long2");
+  Run(0.1f);
+  ASSERT_GE(sm.PlaySe("a"), 0);  // still loading when destroyed
+  std::vector<Engine::Ref<Engine::AudioSource>> sources;
+  for (auto& ch : sm.seChannels) sources.push_back(ch.source);
+  for (auto& ch : sm.bgmChannels) sources.push_back(ch.source);
+  ASSERT_TRUE(sm.seChannels[0].Source()->isPlaying());
+  std::weak_ptr<Engine::AudioClip> effect = sm.clipManager->Find("long")->audioClip;
+  std::weak_ptr<Engine::AudioClip> music = sm.clipManager->Find("long2")->audioClip;
+  std::weak_ptr<Engine::AudioClipRequest> loading = sm.clipManager->Find("a")->request;
+  ASSERT_FALSE(effect.expired());
+  ASSERT_FALSE(music.expired());
+  ASSERT_FALSE(loading.expired());
+
+  Engine::Destroy(&sm.gameObject());
   app.Frame(0);
-  app.Frame(0);  // the load's completion arrives after its request is gone
+  app.Frame(0);  // the load's completion would arrive after its request is gone
+  for (size_t i = 0; i < sources.size(); ++i) EXPECT_FALSE(sources[i]) << "channel " << i << " outlived its manager";
+  EXPECT_TRUE(effect.expired()) << "a playing effect's clip is still held";
+  EXPECT_TRUE(music.expired()) << "the music's clip is still held";
+  EXPECT_TRUE(loading.expired()) << "the unfinished load is still held";
 }
 
 // --- The game's effects ------------------------------------------------------------------------

@@ -69,7 +69,7 @@ class FakeAds final : public IAdPolicy {
 };
 
 // A key reward screen that records its opening and closes after a few frames.
-class FakeKeyRewardManager final : public KeyRewardSceneManager {
+class FakeKeyRewardManager final : public Engine::Component, public IKeyRewardScreen {
  public:
   void Show(std::function<void(bool)> onComplete) override {
     ++shown;
@@ -84,11 +84,13 @@ class FakeKeyRewardManager final : public KeyRewardSceneManager {
 };
 
 // A skin screen that keeps its close action for the test to call.
-class FakeSkinManager final : public SkinSceneManager {
+class FakeSkinManager final : public Engine::Component, public ISkinScreen {
  public:
   void Show(int, const LevelBundle* bundle) override { ++shown, hadBundle = bundle != nullptr; }
   void OpenLevelSelection(int index) override { selection = index; }
   void Prepare(std::function<void()> onClosed) override { close = std::move(onClosed); }
+  int selectedLevelIndexInBundle() const override { return picked; }
+  int picked = -1;
   static inline int shown = 0;
   static inline bool hadBundle = false;
   static inline int selection = -1;
@@ -501,7 +503,7 @@ TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToT
   app->RunFrames(10);
   EXPECT_EQ(manager->level()->time, levelTime);  // not driven while the screen is open
 
-  FakeSkinManager::last->selectedLevelIndexInBundle = 0;
+  FakeSkinManager::last->picked = 0;
   FakeSkinManager::close();
   EXPECT_FALSE(scene->paused());
   EXPECT_FALSE(Core::instance->cameraMoved());
@@ -519,7 +521,7 @@ TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToT
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
   EXPECT_FALSE(manager->fromLevelSelection());
   EXPECT_EQ(Common::user().levelCompleteCount(), 1);
-  FakeSkinManager::last->selectedLevelIndexInBundle = -1;
+  FakeSkinManager::last->picked = -1;
   FakeSkinManager::close();
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
 #include "play/play_screen_widgets.h"
+#include "rewards/movie_button.h"
 
 using namespace Bayline;
 namespace fs = std::filesystem;
@@ -85,20 +87,78 @@ struct Looks : ::testing::Test {
   }
   // `fy` from the top of the screen (the captured rows run bottom-up).
   static bool NearWhite(const Engine::Image& img, float fx, float fy) {
-    Engine::Color c = img.GetPixel(int(fx * img.width), int((1 - fy) * img.height));
-    return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f;
+    return White(img.GetPixel(int(fx * img.width), int((1 - fy) * img.height)));
+  }
+  static bool White(const Engine::Color& c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }
+
+  /// A widget's rectangle in screen pixels, rows bottom-up like the capture. Found through the
+  /// widget itself, so the checks follow the layout wherever its builder puts things.
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    bool Inside(const Engine::Image& img) const {
+      return width() > 0 && height() > 0 && x0 >= 0 && y0 >= 0 && x1 <= img.width && y1 <= img.height;
+    }
+    /// `fx` from the left, `fy` from the top of the box.
+    Engine::Color At(const Engine::Image& img, float fx, float fy) const {
+      return img.GetPixel(x0 + int(fx * width()), y1 - 1 - int(fy * height()));
+    }
+    /// The share of the box's pixels for which `pick` holds, in rows `top`..`bottom` (0 the top).
+    template <class F>
+    float Share(const Engine::Image& img, F pick, float top = 0, float bottom = 1) const {
+      int n = 0, all = 0;
+      for (int row = int(top * height()); row < int(bottom * height()); ++row)
+        for (int x = x0; x < x1; ++x, ++all) n += pick(img.GetPixel(x, y1 - 1 - row));
+      return all ? float(n) / float(all) : 0;
+    }
+  };
+  static Box ScreenBox(const Engine::Component& c) {
+    Engine::Canvas::ForceUpdateCanvases();
+    Engine::Canvas* canvas = Engine::Canvas::Of(c.gameObject());
+    const Engine::Camera* camera = canvas ? canvas->eventCamera() : nullptr;
+    Engine::Vec3 k[4];
+    Engine::GetRectTransform(c.gameObject()).GetWorldCorners(k);
+    Engine::Vec2 a = Engine::RectTransformUtility::WorldToScreenPoint(camera, k[0]);
+    Engine::Vec2 b = Engine::RectTransformUtility::WorldToScreenPoint(camera, k[2]);
+    return {int(std::min(a.x, b.x)), int(std::min(a.y, b.y)), int(std::max(a.x, b.x)), int(std::max(a.y, b.y))};
   }
 };
+
+Engine::UI::Text* FindText(Engine::Transform& t, const std::string& text) {
+  if (auto* label = t.gameObject().GetComponent<Engine::UI::Text>(); label && label->text() == text) return label;
+  for (int i = 0; i < t.childCount(); ++i)
+    if (Engine::UI::Text* found = FindText(*t.GetChild(i), text)) return found;
+  return nullptr;
+}
 
 #define SKIP_WITHOUT_GL() \
   if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context"
 
 TEST_F(Looks, ButtonsWithTheUndoButtonCallingForAttention) {
   SKIP_WITHOUT_GL();
-  manager->_undoButton->gameObject().SetActive(true);
-  manager->_undoButton->PlayAttension();
+  MenuButton* undo = manager->_undoButton;
+  undo->gameObject().SetActive(true);
+  undo->PlayAttension();
   Frames(40);
-  Shot("play_buttons");
+  Engine::Image img = Shot("play_buttons");
+  ASSERT_TRUE(undo->flashing());
+  // The plate has grown: its colour reaches halfway from the resting plate's edge to the
+  // attention plate's, left and right of its centre.
+  const Box plate = ScreenBox(*undo->_background);
+  ASSERT_TRUE(plate.Inside(img));
+  const Box button = ScreenBox(*undo);
+  const float pixelsPerUnit = float(button.width()) / Engine::GetRectTransform(undo->gameObject()).sizeDelta().x;
+  const float reach = 0.25f * (undo->_defaultBackgroundSize.x + undo->_attentionBackgroundSize.x) * pixelsPerUnit;
+  ASSERT_GT(undo->_attentionBackgroundSize.x, undo->_defaultBackgroundSize.x * 1.1f);
+  const int midY = (plate.y0 + plate.y1) / 2;
+  for (int side : {-1, 1}) {
+    const Engine::Color c = img.GetPixel((plate.x0 + plate.x1) / 2 + int(side * reach), midY);
+    EXPECT_TRUE(c.r > 0.85f && c.r - c.b > 0.3f && c.g < 0.9f)
+        << "no orange plate on side " << side << ": " << c.r << " " << c.g << " " << c.b;
+    // The flash lays white over the orange (0.6 green in the plate's own colour).
+    EXPECT_GT(c.g, 0.65f) << "the plate is not flashing";
+  }
 }
 
 TEST_F(Looks, Instruction) {
@@ -114,9 +174,23 @@ TEST_F(Looks, ChallengeOffer) {
   SKIP_WITHOUT_GL();
   Common::user().AddCoins(500);
   Engine::Object* offer = Engine::Resources::Instantiate("Prefabs/ChallengeUi", Front());
-  offer->GetComponent<ChallengeUi>()->Show([](bool) {}, 150);
+  ChallengeUi* ui = offer->GetComponent<ChallengeUi>();
+  ui->Show([](bool) {}, 150);
   Frames(60);
-  Shot("challenge_offer");
+  Engine::Image img = Shot("challenge_offer");
+  auto red = [](const Engine::Color& c) { return c.r > 0.7f && c.g < 0.35f && c.b < 0.45f; };
+  auto green = [](const Engine::Color& c) { return c.g > 0.6f && c.g - c.r > 0.2f && c.g - c.b > 0.2f; };
+  auto yellow = [](const Engine::Color& c) { return c.r > 0.85f && c.g > 0.75f && c.b < 0.6f; };
+  // The ribbon has slid down onto the screen, red with its white words.
+  const Box header = ScreenBox(*ui->_headerBase);
+  ASSERT_TRUE(header.Inside(img)) << "the header ribbon is off screen";
+  EXPECT_GT(header.Share(img, red), 0.4f);
+  EXPECT_GT(ScreenBox(*ui->_headerText).Share(img, White, 0.3f, 0.7f), 0.04f) << "no header text";
+  // The green accept button, and the coin price in yellow above it.
+  const Box accept = ScreenBox(*ui->_acceptButton->_baseImage);
+  ASSERT_TRUE(accept.Inside(img));
+  EXPECT_GT(accept.Share(img, green), 0.4f);
+  EXPECT_GT(ScreenBox(*ui->_priceText).Share(img, yellow), 0.03f) << "no price";
 }
 
 TEST_F(Looks, ResultsUnderThePointGauge) {
@@ -141,9 +215,35 @@ TEST_F(Looks, TitleOnTheThirdDayWithItsBonusDue) {
   auto& user = Common::user();
   for (int i = 0; i < 2; ++i) user.IncrementLoginBonusGetCount();
   Engine::Object* titleObj = Engine::Resources::Instantiate("Prefabs/Title", Front());
-  titleObj->GetComponent<Title>()->Init(nullptr, 3, true);
+  Title* title = titleObj->GetComponent<Title>();
+  title->Init(nullptr, 3, true);
   Frames(30);
-  Shot("title");
+  Engine::Image img = Shot("title");
+  // The game's name in white on its navy plate.
+  Engine::UI::Text* name = FindText(title->transform(), "BAY LINE");
+  ASSERT_NE(name, nullptr);
+  const Box band = ScreenBox(*name);
+  ASSERT_TRUE(band.Inside(img));
+  auto navy = [](const Engine::Color& c) { return c.b > c.r + 0.08f && c.r < 0.2f && c.g < 0.25f; };
+  EXPECT_GT(band.Share(img, White), 0.08f) << "no letters in the title band";
+  EXPECT_GT(band.Share(img, navy), 0.2f) << "no plate behind the name";
+  EXPECT_GT(ScreenBox(*title->_tapToPlayTransform->gameObject().GetComponent<Engine::UI::Text>()).Share(img, White),
+            0.04f)
+      << "no \"tap to play\"";
+  // The calendar: two days taken (green), the third due with its red claim over a white tile,
+  // the rest white and waiting.
+  ASSERT_EQ(title->_loginBonusItems.size(), size_t(Title::kDays));
+  auto taken = [](const Engine::Color& c) { return c.g > 0.8f && c.r < 0.6f && c.b < 0.6f; };
+  auto claim = [](const Engine::Color& c) { return c.r > 0.8f && c.g < 0.5f && c.b < 0.4f; };
+  for (int day = 0; day < Title::kDays; ++day) {
+    const Box tile = ScreenBox(*dynamic_cast<Engine::Component*>(title->_loginBonusItems[size_t(day)]));
+    ASSERT_TRUE(tile.Inside(img)) << day;
+    // The tile's left margin, clear of its icon and words.
+    const Engine::Color side = tile.At(img, 0.1f, 0.5f);
+    EXPECT_EQ(taken(side), day < 2) << "day " << day + 1;
+    EXPECT_EQ(White(side), day >= 2) << "day " << day + 1;
+    EXPECT_EQ(tile.Share(img, claim, 0, 0.35f) > 0.03f, day == 2) << "claim on day " << day + 1;
+  }
 }
 
 }  // namespace

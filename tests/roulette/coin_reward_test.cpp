@@ -28,7 +28,7 @@ struct CoinReward : RewardTest::RewardScreen {
     ASSERT_NE(f, nullptr);
     auto* scene = f->GetRootObjects().front()->GetComponent<CoinRewardScene>();
     ASSERT_NE(scene, nullptr);
-    screen = static_cast<Screen*>(scene->manager);
+    screen = dynamic_cast<Screen*>(scene->manager);
     screen->_rouletteMode = roulette;
     ASSERT_FALSE(screen->shown()) << "a loaded screen waits hidden";
     Common::user().AddCoins(get);
@@ -228,7 +228,7 @@ TEST_F(CoinReward, StartedOnItsOwnTheScreenOpensWithSampleFigures) {
   Engine::SceneFile* f = app->scenes().LoadAdditive(CoinRewardScene::kClassName);
   ASSERT_NE(f, nullptr);
   app->scenes().SetActive(*f);
-  auto* s = static_cast<Screen*>(f->GetRootObjects().front()->GetComponent<CoinRewardScene>()->manager);
+  auto* s = dynamic_cast<Screen*>(f->GetRootObjects().front()->GetComponent<CoinRewardScene>()->manager);
   Frames(2);
   EXPECT_TRUE(s->shown());
   Seconds(1);

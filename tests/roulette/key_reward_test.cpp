@@ -33,7 +33,7 @@ struct KeyReward : RewardTest::RewardScreen {
     ASSERT_NE(f, nullptr);
     auto* scene = f->GetRootObjects().front()->GetComponent<KeyRewardScene>();
     ASSERT_NE(scene, nullptr);
-    screen = static_cast<Screen*>(scene->manager);
+    screen = dynamic_cast<Screen*>(scene->manager);
     ASSERT_FALSE(screen->shown()) << "a loaded screen waits hidden";
   }
   void Open(int keys) {
@@ -289,7 +289,7 @@ TEST_F(KeyReward, StartedOnItsOwnTheScreenOpensItself) {
   Engine::SceneFile* f = app->scenes().LoadAdditive(KeyRewardScene::kClassName);
   ASSERT_NE(f, nullptr);
   app->scenes().SetActive(*f);
-  auto* s = static_cast<Screen*>(f->GetRootObjects().front()->GetComponent<KeyRewardScene>()->manager);
+  auto* s = dynamic_cast<Screen*>(f->GetRootObjects().front()->GetComponent<KeyRewardScene>()->manager);
   Frames(2);
   EXPECT_TRUE(s->shown());
   EXPECT_EQ(s->remainCount(), 3);

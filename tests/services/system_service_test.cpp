@@ -1,5 +1,6 @@
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -511,9 +512,18 @@ TEST_F(HubFixture, ExceptionsBecomeEventsWithEightTracePieces) {
 TEST_F(HubFixture, ExceptionsStopReachingAHubThatIsGone) {
   Start();
   MakeAnalyticsReady();
+  provider->events.clear();
+  LogRecorder log;
+  // One raised on a worker while the hub lives is handed to the main thread, and is still
+  // queued when the hub goes.
+  std::thread([] { Engine::Log::Exception("queued", "x"); }).join();
   Engine::DestroyImmediate(&hub->gameObject());
-  Engine::Log::Exception("after", "x");  // must not touch the destroyed hub
-  SUCCEED();
+  hub = nullptr;
+  Engine::Log::Exception("after", "x");
+  app->Frame();  // runs the queued hand-over
+  EXPECT_EQ(provider->events.size(), 0u);
+  EXPECT_FALSE(log.Contains("Send Error to Firebase")) << log.Find("Send Error to Firebase");
+  EXPECT_EQ(log.Count(Engine::LogLevel::Exception), 2);  // both were raised
 }
 
 // ---- overlays and consent ---------------------------------------------------------------------

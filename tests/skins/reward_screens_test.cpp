@@ -31,11 +31,12 @@ struct RewardScreens : SkinsTest::Screens {
     SurpriseRewardSceneManager::freeSurpriseRewardCountSource = nullptr;
     Screens::TearDown();
   }
-  template <class S>
-  auto* Load() {
-    decltype(S::manager) found = nullptr;
+  /// The screen of scene S, as its controller M.
+  template <class S, class M>
+  M* Load() {
+    M* found = nullptr;
     if (!scene->sceneManager()) app->Frame();  // the play scene makes its stack when it starts
-    scene->sceneManager()->FindOrLoadAsync<S>([&found](S* s) { found = s ? s->manager : nullptr; });
+    scene->sceneManager()->FindOrLoadAsync<S>([&found](S* s) { found = s ? dynamic_cast<M*>(s->manager) : nullptr; });
     EXPECT_TRUE(RunUntil([&] { return found != nullptr; }, 10));
     return found;
   }
@@ -57,7 +58,7 @@ TEST_F(RewardScreens, AFullGaugeOffersAnotherParkingLookAndIsEmptied) {
   PointRewardSceneManager* point = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     auto* s = scene->sceneManager()->Find<PointRewardScene>();
-    point = s ? s->manager : nullptr;
+    point = s ? dynamic_cast<PointRewardSceneManager*>(s->manager) : nullptr;
     return point && point->visible() && point->_claimButton->gameObject().activeSelf();
   }, 1500));
   EXPECT_EQ(user.point(), 0);
@@ -76,7 +77,7 @@ TEST_F(RewardScreens, AFullGaugeOffersAnotherParkingLookAndIsEmptied) {
 }
 
 TEST_F(RewardScreens, DecliningKeepsTheLookAndASecondShowIsIgnored) {
-  auto* point = Load<PointRewardScene>();
+  auto* point = Load<PointRewardScene, PointRewardSceneManager>();
   ASSERT_NE(point, nullptr);
   Data::User& user = Common::user();
   int first = 0, second = 0;
@@ -97,7 +98,7 @@ TEST_F(RewardScreens, DecliningKeepsTheLookAndASecondShowIsIgnored) {
 }
 
 TEST_F(RewardScreens, AFreeSurpriseIsASkinNotYetReceivedTakenWithoutAnAd) {
-  auto* surprise = Load<SurpriseRewardScene>();
+  auto* surprise = Load<SurpriseRewardScene, SurpriseRewardSceneManager>();
   ASSERT_NE(surprise, nullptr);
   surprise->_headlessContinueSeconds = 1e9f;  // this test taps itself
   Data::User& user = Common::user();
@@ -130,7 +131,7 @@ TEST_F(RewardScreens, AFreeSurpriseIsASkinNotYetReceivedTakenWithoutAnAd) {
 
 TEST_F(RewardScreens, OnceTheFreeCountIsUsedUpTheSurpriseCostsAnAdOrIsLost) {
   SurpriseRewardSceneManager::freeSurpriseRewardCountSource = [] { return 2; };
-  auto* surprise = Load<SurpriseRewardScene>();
+  auto* surprise = Load<SurpriseRewardScene, SurpriseRewardSceneManager>();
   ASSERT_NE(surprise, nullptr);
   Data::User& user = Common::user();
   user.CompleteSurpriseCarSkin(0);
@@ -160,7 +161,7 @@ TEST_F(RewardScreens, OnceTheFreeCountIsUsedUpTheSurpriseCostsAnAdOrIsLost) {
 }
 
 TEST_F(RewardScreens, WithEverySurpriseSkinReceivedThePrizeIsCoinsThatFlyToTheCounter) {
-  auto* surprise = Load<SurpriseRewardScene>();
+  auto* surprise = Load<SurpriseRewardScene, SurpriseRewardSceneManager>();
   ASSERT_NE(surprise, nullptr);
   surprise->_headlessContinueSeconds = 1e9f;
   Data::User& user = Common::user();

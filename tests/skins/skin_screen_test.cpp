@@ -38,7 +38,7 @@ struct SkinScreen : SkinsTest::Screens {
     scene->OnClickSkin();
     ASSERT_TRUE(RunUntil([&] {
       auto* s = scene->sceneManager() ? scene->sceneManager()->Find<SkinScene>() : nullptr;
-      skin = s ? s->manager : nullptr;
+      skin = s ? dynamic_cast<SkinSceneManager*>(s->manager) : nullptr;
       return skin && skin->controllable();
     }, 30));
   }
@@ -259,7 +259,7 @@ TEST_F(SkinScreen, APickedLevelClosesTheScreenAndIsPlayed) {
   app->Frame();
   Tap(list->items()[1]->gameObject());
   EXPECT_FALSE(skin->visible());
-  EXPECT_EQ(skin->selectedLevelIndexInBundle, 1);
+  EXPECT_EQ(skin->selectedLevelIndexInBundle(), 1);
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
   EXPECT_TRUE(manager->fromLevelSelection());
 }

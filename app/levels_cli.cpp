@@ -26,6 +26,7 @@ struct Item {
   std::string name;
   std::optional<LevelTemplate> levelTemplate;
   std::string readError;
+  bool challenge = false;  // the bundle offers it as a challenge level somewhere
 };
 
 std::string FileStem(const std::string& path) {
@@ -53,11 +54,18 @@ bool Collect(const LevelsOptions& levels, std::vector<Item>& out) {
     std::vector<std::string> seen;
     for (const auto& entry : data->_levelNames) {
       std::string name = LevelBundle::ExtractPrefabName(entry);
-      if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+      const bool challenge = entry.find(".challenge") != std::string::npos;
+      if (auto at = std::find(seen.begin(), seen.end(), name); at != seen.end()) {
+        if (challenge)
+          for (Item& it : out)
+            if (it.name == name) it.challenge = true;
+        continue;
+      }
       seen.push_back(name);
       Item it;
       it.name = name;
       it.levelTemplate = LevelLoader::Read(data->_levelRootPath + "/" + name, &it.readError);
+      it.challenge = challenge;
       out.push_back(std::move(it));
     }
   }
@@ -78,7 +86,7 @@ int ValidateLevels(const LevelsOptions& levels, const Options&) {
   Engine::Log::SetEchoLevel(Engine::LogLevel::Error);
   int failed = 0;
   for (const auto& it : items) {
-    std::string problem = it.levelTemplate ? LevelValidation::Validate(*it.levelTemplate, it.name)
+    std::string problem = it.levelTemplate ? LevelValidation::Validate(*it.levelTemplate, it.name, nullptr, it.challenge)
                                            : "not a level template: " + it.readError;
     if (problem.empty()) {
       std::printf("ok    %s\n", it.name.c_str());

@@ -38,6 +38,7 @@
 #include "play/game_scene_manager.h"
 #include "level/level_bundle.h"
 #include "play/level_scenery.h"
+#include "play/play_screen_layout.h"
 #include "play/play_screen_widgets.h"
 #include "rewards/reward_scenes.h"
 #include "common/scene_manager.h"
@@ -270,16 +271,16 @@ void GameScene::OpenSkinScene(int selectedIndex) {
 
 namespace {
 
-// The camera looks down the level at 60 degrees from the horizontal, toward +z.
+// The camera looks down the level from above, toward +z.
 Engine::Vec3 DefaultForward() {
-  const float pitch = 60 * Engine::Math::Deg2Rad;
+  const float pitch = PlayScreenLayout::kPitchDegrees * Engine::Math::Deg2Rad;
   return {0, -std::sin(pitch), std::cos(pitch)};
 }
 
 Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& out) {
   Engine::Object* banner = Engine::Object::Create("LevelComplete", parent);
   Engine::Object* ribbon = Engine::Object::Create("Ribbon", &banner->transform());
-  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.6f, 0.6f, 0.05f});
+  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.3f, 0.4f, 0.05f});
   auto& mr = ribbon->AddComponent<Engine::MeshRenderer>();
   mr.SetSharedMaterial(Engine::Material::Create(Engine::Shader::Unlit, "LevelComplete", {1, 0.8f, 0.2f, 1}));
   mr.castShadows = false;
@@ -299,7 +300,8 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
   animator.AddState("End", end);
   auto& anim = banner->AddComponent<LevelCompleteAnimation>();
   anim._animator = &animator;
-  anim._offsetToCamera = {0, 1.2f, 8};
+  // High in the view, under the top bar and over the point gauge, on any screen shape.
+  anim._offsetToCamera = {0, 1.727f, 8};
   out = &anim;
   return banner;
 }
@@ -326,7 +328,7 @@ GameScene& GameScene::Build() {
     camera = &Engine::Object::Create("MainCamera", &rig->transform())->AddComponent<Engine::Camera>();
     Engine::Camera::SetMain(camera);
   }
-  camera->fieldOfView = 40;
+  camera->fieldOfView = PlayScreenLayout::kFieldOfView;
   camera->farClipPlane = 200;
   camera->backgroundColor = {0.55f, 0.7f, 0.55f, 1};
   Engine::Transform* rig = camera->transform().parent() ? camera->transform().parent() : &camera->transform();
@@ -389,7 +391,9 @@ GameScene& GameScene::Build() {
   Engine::GetRectTransform(*frontObj).Stretch();
   auto& front = frontObj->AddComponent<Engine::Canvas>();
 
-  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -130}, {600, 100});
+  namespace Layout = PlayScreenLayout;
+  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -Layout::kLevelLabelTop},
+                                   {Layout::kLevelLabelWidth, Layout::kLevelLabelHeight});
   Engine::UI::Text* levelLabel = Label(*labelObj, "", 64);
 
   CoinCounter& coinCounter = *BuildCoinCounter(&canvasObj->transform());
@@ -401,7 +405,8 @@ GameScene& GameScene::Build() {
 
   SkipButton& skip = *PlayScreenUi::BuildSkipButton(&canvasObj->transform());
   MenuButton& undo = *PlayScreenUi::BuildUndoButton(&canvasObj->transform());
-  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 190}, {190, 190});
+  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, Layout::kButtonBottom},
+                                   {Layout::kButtonSize, Layout::kButtonSize});
   SkinButton& skinButton = *PlayScreenUi::BuildSkinButton(&skinRoot->transform());
   Engine::Ref<GameScene> sceneRef(&scene);
   skinButton._button->onClick.AddListener([sceneRef] {
@@ -411,10 +416,12 @@ GameScene& GameScene::Build() {
   Engine::Object* tutorial = Panel("Tutorial", &canvasObj->transform(), {0.5f, 0.3f}, {0, 0}, {700, 120});
   Label(*tutorial, "☝ Touch a car and draw to its spot", 44);
 
-  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 300}, {900, 120})->transform();
+  // The point gauge between the results panel and the level-complete banner, which floats
+  // above it (on a 3:4 screen the three just fit under the top bar).
+  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 305}, {900, 120})->transform();
   Engine::Transform* gaugeRootWithResult =
-      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 450}, {900, 120})->transform();
-  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 0}, {900, 600})->transform();
+      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 305}, {900, 120})->transform();
+  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, -30}, {900, 600})->transform();
 
   // The controller, wired to everything above.
   m = &managerObj->AddComponent<GameSceneManager>();

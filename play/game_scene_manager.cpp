@@ -38,6 +38,7 @@
 #include "common/const.h"
 #include "core/core.h"
 #include "play/game_scene.h"
+#include "play/play_screen_layout.h"
 #include "level/level_manager.h"
 
 namespace Bayline {
@@ -312,8 +313,7 @@ void GameSceneManager::GameStart() {
             user.coins() < price ? 0 : price);
       if (_quillonCameraController && _camera) {
         auto points = l->GetBoundingPoints();
-        _quillonCameraController->FitByMove(_camera->transform().forward(), kChallengeTopMargin,
-                                            kChallengeBottomMargin, 0, 0, points);
+        PlayScreenLayout::Fit(*_quillonCameraController, _camera->transform().forward(), points, true);
       }
     }
   } else {
@@ -337,7 +337,7 @@ void GameSceneManager::SetDefaultCamera() {
   Level* l = level();
   if (!l || !_quillonCameraController) return;
   auto points = l->GetBoundingPoints();
-  _quillonCameraController->FitByMove(_defaultCameraForward, kDefaultTopMargin, kDefaultBottomMargin, 0, 0, points);
+  PlayScreenLayout::Fit(*_quillonCameraController, _defaultCameraForward, points, false);
 }
 
 void GameSceneManager::OnLevelSlidedIn() {

@@ -56,12 +56,8 @@ class GameSceneManager final : public Engine::Component,
  public:
   using State = ILevelOwner::State;
 
-  // Margins of the default camera fit (fractions of the screen height).
-  static constexpr float kDefaultTopMargin = 0.06153846f;
-  static constexpr float kDefaultBottomMargin = 0.12307692f;
-  // Room left for the challenge offer.
-  static constexpr float kChallengeTopMargin = 0.17230769f;
-  static constexpr float kChallengeBottomMargin = 0.28923076f;
+  // The camera frames each level into the room the controls leave (PlayScreenLayout), with
+  // the challenge offer's room while it shows.
   static constexpr float kSlideInDuration = 0.25f;
   static constexpr float kRestoreWaitDuration = 0.5f;
   static constexpr int kNotificationRequestLevelCount = 12;

@@ -38,8 +38,9 @@ namespace {
 
 enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
 
-// The camera looks down the level at 60 degrees from the horizontal, toward +z.
-const Engine::Vec3 kCameraForward = Engine::Vec3(0, -std::sin(glm::radians(60.0f)), std::cos(glm::radians(60.0f)));
+// The camera looks down the level as the play screen's does, toward +z.
+const Engine::Vec3 kCameraForward = Engine::Vec3(0, -std::sin(glm::radians(PlayScreenLayout::kPitchDegrees)),
+                                                 std::cos(glm::radians(PlayScreenLayout::kPitchDegrees)));
 
 class HostUndoButton final : public IUndoButton {
  public:
@@ -224,7 +225,7 @@ Level* LevelHost::Prepare(int index) {
 
 void LevelHost::FrameTo(Level& level, bool converge) {
   boundingPoints_ = level.GetBoundingPoints();
-  cameraController_->FitByMove(kCameraForward, kTopMargin, kBottomMargin, kSideMargin, kSideMargin, boundingPoints_);
+  PlayScreenLayout::Fit(*cameraController_, kCameraForward, boundingPoints_, false);
   // The first level is simply there; later ones are glided to.
   if (converge) cameraController_->Converge();
   UpdateShadowDistance();

@@ -20,6 +20,7 @@
 #include "level/level_owner.h"
 #include "level/level_template.h"
 #include "level/level_types.h"
+#include "play/play_screen_layout.h"
 
 namespace Engine {
 class App;
@@ -92,14 +93,12 @@ class LevelHost final : public ILevelOwner {
   int32_t carSkinId() const { return carSkinId_; }
   void UpdateCarSkin();
 
-  /// Margins of the camera's framing (fractions of the screen height and width).
-  static constexpr float kTopMargin = 0.06153846f, kBottomMargin = 0.12307692f;
-  static constexpr float kSideMargin = 0.0f;
+  /// The camera frames each level into the room the play screen's controls leave
+  /// (PlayScreenLayout::Fit).
   /// How fast the camera glides to a new level's framing (easing rate per second).
   static constexpr float kCameraStiffness = 8.0f;
-  /// The camera's vertical field of view: narrow enough that the far end of the lot is not
-  /// squeezed, wide enough that the camera stays close.
-  static constexpr float kFieldOfView = 38.0f;
+  /// The camera's vertical field of view, the play screen's, so a level looks the same here.
+  static constexpr float kFieldOfView = PlayScreenLayout::kFieldOfView;
 
   // ILevelOwner.
   Engine::Camera* camera() const override { return camera_; }

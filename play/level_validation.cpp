@@ -1,10 +1,17 @@
 #include "play/level_validation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "level/goal.h"
+#include "play/camera_controller.h"
+#include "play/play_screen_layout.h"
 #include "level/car.h"
 #include "common/game_events.h"
 #include "level/layers.h"
@@ -31,7 +38,120 @@ std::string LevelValidation::CheckTemplate(const LevelTemplate& t) {
   return {};
 }
 
-std::string LevelValidation::Validate(const LevelTemplate& t, const std::string& name, int* frames) {
+namespace {
+
+// The corners of a box collider, in the world.
+void BoxCorners(const Engine::Object& o, std::vector<Engine::Vec3>& out) {
+  const auto* box = o.GetComponent<Engine::BoxCollider>();
+  if (!box) {
+    out.push_back(o.transform().position());
+    return;
+  }
+  const Engine::Vec3 c = box->center(), h = box->size() * 0.5f;
+  for (int i = 0; i < 8; ++i) {
+    const Engine::Vec3 local = c + Engine::Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+    out.push_back(o.transform().TransformPoint(local));
+  }
+}
+
+struct Thing {
+  std::string name;
+  std::vector<Engine::Vec3> points;
+};
+
+std::string Describe(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.0f", value);
+  return buffer;
+}
+
+}  // namespace
+
+const std::vector<LevelValidation::Aspect>& LevelValidation::Aspects() {
+  static const std::vector<Aspect> aspects = {{"9:16", {1080, 1920}}, {"9:19.5", {1080, 2340}}, {"3:4", {1080, 1440}}};
+  return aspects;
+}
+
+std::string LevelValidation::CheckFraming(LevelHost& host, const LevelTemplate& t, const std::string& name,
+                                          bool challenge) {
+  Level* level = host.level();
+  if (!level) return "the level could not be built";
+  std::vector<Thing> things;
+  for (size_t i = 0; i < level->cars().size(); ++i) {
+    const Car* car = level->cars()[i];
+    Thing thing{"car " + std::to_string(i) + " (" + GameColorName(car->bodyColor()) + ")", {}};
+    BoxCorners(car->gameObject(), thing.points);
+    things.push_back(std::move(thing));
+  }
+  for (size_t i = 0; i < level->goals().size(); ++i) {
+    const Goal* goal = level->goals()[i];
+    Thing thing{"goal " + std::to_string(i) + " (" + GameColorName(goal->color()) + ")", {}};
+    BoxCorners(goal->gameObject(), thing.points);
+    things.push_back(std::move(thing));
+  }
+  // The hint lines are the lines a player must draw: every stretch of them must be reachable.
+  const Engine::Transform& root = level->transform();
+  for (size_t i = 0; i < t.hintLines.size(); ++i) {
+    Thing thing{"hint line " + std::to_string(i), {}};
+    const auto& points = t.hintLines[i].points;
+    for (size_t k = 0; k < points.size(); ++k) {
+      const Engine::Vec2 a = points[k], b = k + 1 < points.size() ? points[k + 1] : points[k];
+      const int steps = std::max(1, int(std::ceil(glm::length(b - a) / 0.25f)));
+      for (int s = 0; s < steps; ++s) {
+        const Engine::Vec2 p = a + (b - a) * (float(s) / float(steps));
+        thing.points.push_back(root.TransformPoint({p.x, 0, p.y}));
+      }
+    }
+    things.push_back(std::move(thing));
+  }
+
+  Engine::Camera& camera = *host.camera();
+  Quillon::CameraController& rig = host.cameraController();
+  const Engine::Vec3 forward = rig.TargetGoal() - rig.PositionGoal();
+  std::vector<Engine::Vec3> bounds = level->GetBoundingPoints();
+  for (Engine::Vec3& p : bounds) p = root.TransformPoint(p);
+  const Engine::Vec2 screen = Engine::Camera::screenSize;
+  std::string problem;
+  for (const Aspect& aspect : Aspects()) {
+    Engine::Camera::screenSize = aspect.pixels;
+    const float canvasHeight = PlayScreenLayout::CanvasHeight(aspect.pixels);
+    const float toCanvas = PlayScreenLayout::kCanvasWidth / aspect.pixels.x;
+    for (bool offer : {false, true}) {
+      if (offer && !challenge) continue;
+      PlayScreenLayout::Fit(rig, forward, bounds, offer);
+      rig.Converge();
+      const auto controls = PlayScreenLayout::Controls(canvasHeight, offer);
+      const std::string where = name + " at " + aspect.name + (offer ? " with the challenge offer" : "") + ": ";
+      for (const Thing& thing : things) {
+        for (const Engine::Vec3& p : thing.points) {
+          const Engine::Vec3 s = camera.WorldToScreenPoint(p);
+          const Engine::Vec2 c{s.x * toCanvas, s.y * toCanvas};
+          const std::string at = " (at " + Describe(c.x) + ", " + Describe(c.y) + " of 1080 x " + Describe(canvasHeight) + ")";
+          if (s.z <= 0 || c.x < 0 || c.y < 0 || c.x > PlayScreenLayout::kCanvasWidth || c.y > canvasHeight) {
+            problem = where + thing.name + " is off the screen" + at;
+            break;
+          }
+          for (const auto& control : controls)
+            if (control.rect.Contains(c)) {
+              problem = where + thing.name + " lies under the " + control.name + at;
+              break;
+            }
+          if (!problem.empty()) break;
+        }
+        if (!problem.empty()) break;
+      }
+      if (!problem.empty()) break;
+    }
+    if (!problem.empty()) break;
+  }
+  // Back to the screen's own framing.
+  Engine::Camera::screenSize = screen;
+  PlayScreenLayout::Fit(rig, forward, bounds, false);
+  rig.Converge();
+  return problem;
+}
+
+std::string LevelValidation::Validate(const LevelTemplate& t, const std::string& name, int* frames, bool challenge) {
   if (std::string problem = CheckTemplate(t); !problem.empty()) return problem;
   Engine::AppSettings settings;
   Engine::App app(settings);
@@ -48,6 +168,7 @@ std::string LevelValidation::Validate(const LevelTemplate& t, const std::string&
       return "car " + std::to_string(i) + " (" + GameColorName(level->cars()[i]->bodyColor()) +
              ") does not stand on drawable ground";
   }
+  if (std::string problem = CheckFraming(host, t, name, challenge); !problem.empty()) return problem;
   // What happened to the cars tells the author why a hint does not clear its level.
   std::string story;
   bool hadSink = GameEvents::enabled();

@@ -29,6 +29,7 @@
 #include "core/core.h"
 #include "play/game_scene_manager.h"
 #include "play/play_screen_icons.h"
+#include "play/play_screen_layout.h"
 
 namespace Bayline {
 
@@ -177,10 +178,11 @@ static RoundButtonParts RoundButton(Object* root, const Color& faceColor, Engine
 }
 
 // The buttons keep clear of the banner ad along the bottom edge.
-constexpr float kButtonBottom = 190;
+namespace Layout = PlayScreenLayout;
+constexpr Vec2 kButton{Layout::kButtonSize, Layout::kButtonSize};
 
 SkipButton* BuildSkipButton(Engine::Transform* parent) {
-  Object* root = Panel("SkipButton", parent, {1, 0}, {-40, kButtonBottom}, {190, 190});
+  Object* root = Panel("SkipButton", parent, {1, 0}, {-Layout::kButtonSide, Layout::kButtonBottom}, kButton);
   auto& skip = root->AddComponent<SkipButton>();
   Object* view = Build::Fill("View", &root->transform());
   auto parts = RoundButton(view, {0.2f, 0.55f, 0.95f, 1}, PlayScreenIcons::Skip(true), "", 170);
@@ -205,7 +207,7 @@ SkipButton* BuildSkipButton(Engine::Transform* parent) {
 }
 
 MenuButton* BuildUndoButton(Engine::Transform* parent) {
-  Object* root = Panel("UndoButton", parent, {0, 0}, {40, kButtonBottom}, {190, 190});
+  Object* root = Panel("UndoButton", parent, {0, 0}, {Layout::kButtonSide, Layout::kButtonBottom}, kButton);
   auto& undo = root->AddComponent<MenuButton>();
   Object* shadow = Node("Shadow", &root->transform(), {0.5f, 0.5f}, {0, -10}, {220, 220});
   Build::AddImage(*shadow, {0, 0, 0, 0.45f}, Shapes::SoftCircle());
@@ -220,7 +222,7 @@ MenuButton* BuildUndoButton(Engine::Transform* parent) {
   undo._text = Label(*text, Text(LocalizationKey::gameUndo, "Undo"), 32);
   undo.SaveDefault();
   // Attention: the plate grows and the arrow lifts, so the button reads from across the screen.
-  Engine::GetRectTransform(*bg).SetSizeDelta({220, 220});
+  Engine::GetRectTransform(*bg).SetSizeDelta({Layout::kUndoAttentionSize, Layout::kUndoAttentionSize});
   Engine::GetRectTransform(*icon).SetSizeDelta({124, 124});
   Engine::GetRectTransform(*icon).SetAnchoredPosition({0, 26});
   Engine::GetRectTransform(*text).SetSizeDelta({220, 56});
@@ -231,7 +233,7 @@ MenuButton* BuildUndoButton(Engine::Transform* parent) {
 }
 
 SkinButton* BuildSkinButton(Engine::Transform* root) {
-  Object* o = Node("SkinButton", root, {0.5f, 0.5f}, {0, 0}, {190, 190});
+  Object* o = Node("SkinButton", root, {0.5f, 0.5f}, {0, 0}, kButton);
   auto& skin = o->AddComponent<SkinButton>();
   Object* scale = Build::Fill("Scale", &o->transform());
   auto parts = RoundButton(scale, {0.2f, 0.72f, 0.55f, 1}, PlayScreenIcons::Car(), "", 170);
@@ -443,7 +445,9 @@ void SkinButton::SetBudgeEnabled(bool enabled) {
 
 bool SkinButton::newBadge() const { return _budge && _budge->activeSelf(); }
 
-void SkinButton::SetEnlargeEnabled(bool enabled) { _scaleGoal = enabled && newBadge() ? 1.5f : 1.0f; }
+void SkinButton::SetEnlargeEnabled(bool enabled) {
+  _scaleGoal = enabled && newBadge() ? PlayScreenLayout::kSkinEnlargedScale : 1.0f;
+}
 
 // --- title --------------------------------------------------------------------------------------
 
@@ -1146,8 +1150,10 @@ Object* BuildChallengeUi(Engine::Transform* parent) {
   Object* view = Build::Fill("View", &o->transform());
   ui._viewRoot = view;
 
-  // The header ribbon across the top, clear of the level.
-  Object* header = Node("Header", &view->transform(), {0.5f, 1}, {0, -285}, {900, 130});
+  // The header ribbon under the top bar, clear of the level label and of the level.
+  namespace Layout = PlayScreenLayout;
+  Object* header = Node("Header", &view->transform(), {0.5f, 1}, {0, -Layout::kChallengeHeaderCenterFromTop},
+                        {Layout::kChallengeHeaderWidth, Layout::kChallengeHeaderHeight});
   ui._headerRoot = &Engine::GetRectTransform(*header);
   Object* base = Build::Fill("Base", &header->transform());
   ui._headerBase = &Build::AddImage(*base, {0.85f, 0.18f, 0.3f, 1}, Shapes::RoundedRect(65));
@@ -1155,9 +1161,10 @@ Object* BuildChallengeUi(Engine::Transform* parent) {
   ui._headerText = Label(*headerText, Text(LocalizationKey::challengeHeader, "CHALLENGE LEVEL!"), 66, {1, 1, 1, 1});
 
   // The answers above the bottom buttons, in the room the camera leaves under the level: the
-  // accept button, the price above it, "no thanks" below.
-  Object* acceptRoot = Node("Accept", &view->transform(), {0.5f, 0}, {0, 560}, {760, 170});
-  ui._acceptButton = BuildMovieButton(&acceptRoot->transform(), {0, 0}, {760, 160},
+  // accept button, the price on its top edge, "no thanks" below.
+  const Vec2 acceptSize{Layout::kAcceptWidth, Layout::kAcceptHeight};
+  Object* acceptRoot = Node("Accept", &view->transform(), {0.5f, 0}, {0, Layout::kAcceptCenter}, acceptSize);
+  ui._acceptButton = BuildMovieButton(&acceptRoot->transform(), {0, 0}, acceptSize,
                                       Text(LocalizationKey::bossAccept, "Take the challenge!"));
   if (Engine::UI::Text* label = ui._acceptButton->_text) {
     // One line: the button is wide enough, and two lines would crowd its height.
@@ -1167,20 +1174,23 @@ Object* BuildChallengeUi(Engine::Transform* parent) {
   }
   ui._movieIcon = ui._acceptButton->_movieIconImage;
   // The price pill above the button: the plate goes with the coin, so both hide as one.
-  Object* priceRoot = Node("Price", &acceptRoot->transform(), {0.5f, 1}, {0, 70}, {330, 96});
+  Object* priceRoot =
+      Node("Price", &acceptRoot->transform(), {0.5f, 1}, {0, Layout::kPriceHeight * 0.5f - Layout::kPriceOverlap},
+           {Layout::kPriceWidth, Layout::kPriceHeight});
   Object* pricePlate = Build::Fill("CoinPlate", &priceRoot->transform());
   ui._coinIcon = &Build::AddImage(*pricePlate, {0.09f, 0.13f, 0.27f, 0.9f}, Shapes::RoundedRect(48));
-  Picture(*Node("Coin", &pricePlate->transform(), {0, 0.5f}, {56, 0}, {84, 84}), Rewards::Icons::Coin());
-  Object* price = Node("PriceText", &priceRoot->transform(), {0.5f, 0.5f}, {36, 2}, {220, 90});
-  ui._priceText = Label(*price, "0", 60, {1, 0.9f, 0.4f, 1});
+  Picture(*Node("Coin", &pricePlate->transform(), {0, 0.5f}, {52, 0}, {74, 74}), Rewards::Icons::Coin());
+  Object* price = Node("PriceText", &priceRoot->transform(), {0.5f, 0.5f}, {36, 2}, {220, 80});
+  ui._priceText = Label(*price, "0", 56, {1, 0.9f, 0.4f, 1});
   Engine::Ref<ChallengeUi> ref(&ui);
   if (PointerTrigger* trigger = ui._acceptButton->trigger())
     trigger->onPointerClick.AddListener([ref] {
       if (auto* u = ref.get()) u->OnClickAccept();
     });
 
-  Object* decline = Node("Decline", &view->transform(), {0.5f, 0}, {0, 425}, {520, 80});
-  ui._declineButton = Label(*decline, Text(LocalizationKey::coinRefuse, "No, thanks"), 46, {1, 1, 1, 1});
+  Object* decline = Node("Decline", &view->transform(), {0.5f, 0}, {0, Layout::kDeclineCenter},
+                         {Layout::kDeclineWidth, Layout::kDeclineHeight});
+  ui._declineButton = Label(*decline, Text(LocalizationKey::coinRefuse, "No, thanks"), 44, {1, 1, 1, 1});
   ui._declineButton->raycastTarget = true;
   auto& declineTrigger = decline->AddComponent<PointerTrigger>();
   declineTrigger.onPointerClick.AddListener([ref] {
@@ -1196,12 +1206,12 @@ Object* BuildPointGauge(Engine::Transform* parent) {
   auto& gauge = o->AddComponent<PointGauge>();
   gauge._gaugeGroup = &o->AddComponent<Engine::CanvasGroup>();
   gauge._gaugeGroup->blocksRaycasts = false;
-  Object* root = Node("Root", &o->transform(), {0.5f, 0.5f}, {0, 0}, {880, 140});
+  Object* root = Node("Root", &o->transform(), {0.5f, 0.5f}, {0, 0}, {880, 120});
   gauge._gaugeRoot = &Engine::GetRectTransform(*root);
-  PanelShadow(&root->transform(), {0.5f, 0.5f}, {0, 0}, {880, 140});
-  Build::AddImage(*Build::Fill("Plate", &root->transform()), kPanel, Shapes::RoundedRect(70));
+  PanelShadow(&root->transform(), {0.5f, 0.5f}, {0, 0}, {880, 120});
+  Build::AddImage(*Build::Fill("Plate", &root->transform()), kPanel, Shapes::RoundedRect(60));
   // The parking sign the points lead to.
-  Object* sign = Node("Sign", &root->transform(), {0, 0.5f}, {80, 0}, {104, 104});
+  Object* sign = Node("Sign", &root->transform(), {0, 0.5f}, {80, 0}, {96, 96});
   Picture(*sign, PlayScreenIcons::Park(), {0.2f, 0.5f, 0.95f, 1});
   Object* track = Node("Track", &root->transform(), {0, 0.5f}, {150, 0}, {520, 44}, {0, 0.5f});
   Picture(*track, PlayScreenIcons::Bar(), kTrack);
@@ -1212,7 +1222,7 @@ Object* BuildPointGauge(Engine::Transform* parent) {
   fillImage.fillOrigin = int(Engine::UI::FillOrigin::Left);
   gauge._gauge = &fillImage;
   Object* flash = Build::Fill("Flash", &root->transform());
-  gauge._gaugeFlash = &Build::AddImage(*flash, {1, 1, 0.85f, 0}, Shapes::RoundedRect(70));
+  gauge._gaugeFlash = &Build::AddImage(*flash, {1, 1, 0.85f, 0}, Shapes::RoundedRect(60));
   Object* text = Node("Text", &root->transform(), {1, 0.5f}, {-100, 0}, {170, 100});
   gauge._gaugeText = Label(*text, PointGauge::GaugeText(0), 72, kNavy);
   root->SetActive(false);

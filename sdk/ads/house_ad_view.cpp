@@ -164,7 +164,7 @@ HouseBannerView::HouseBannerView(Engine::Transform* canvas) {
   r.SetAnchors({0, 0}, {1, 0});
   r.SetPivot({0.5f, 0});
   r.SetAnchoredPosition({0, 0});
-  r.SetSizeDelta({0, 160});
+  r.SetSizeDelta({0, float(kHeight)});
   auto& bg = root->AddComponent<UI::Image>();
   bg.color = kWhite;
   background_ = &bg;

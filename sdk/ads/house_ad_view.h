@@ -56,6 +56,9 @@ class HouseAdView {
 /// The banner strip; hidden until shown.
 class HouseBannerView {
  public:
+  /// The strip's height in canvas units (the canvas is 1080 wide).
+  static constexpr int kHeight = 160;
+
   explicit HouseBannerView(Engine::Transform* canvas);
   ~HouseBannerView();
   HouseBannerView(const HouseBannerView&) = delete;

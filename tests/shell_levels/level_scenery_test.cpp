@@ -154,12 +154,13 @@ TEST_F(Scenery, TheCameraFramesTheLotFromAboveAndGlidesToTheNextLevel) {
   // Looking down at 60 degrees.
   const Engine::Vec3 f = cam->transform().forward();
   EXPECT_NEAR(std::asin(-f.y) * 180 / 3.14159265f, 60, 0.5f);
+  const PlayScreenLayout::Margins m = PlayScreenLayout::FitMargins(cam->pixelSize(), false);
   for (const Engine::Vec3& p : level->GetBoundingPoints()) {
     const Engine::Vec3 v = cam->WorldToViewportPoint(p);
-    EXPECT_GE(v.x, -0.001f);
-    EXPECT_LE(v.x, 1.001f);
-    EXPECT_GE(v.y, LevelHost::kBottomMargin - 0.001f);
-    EXPECT_LE(v.y, 1 - LevelHost::kTopMargin + 0.001f);
+    EXPECT_GE(v.x, m.left - 0.001f);
+    EXPECT_LE(v.x, 1 - m.right + 0.001f);
+    EXPECT_GE(v.y, m.bottom - 0.001f);
+    EXPECT_LE(v.y, 1 - m.top + 0.001f);
   }
   // A new goal is reached over a few frames, not at once.
   const Engine::Vec3 before = host.cameraController().controlTransform().position();

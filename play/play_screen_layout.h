@@ -1,0 +1,90 @@
+#pragma once
+// Where the play screen's controls sit, in canvas units (the canvas is 1080 units wide and as
+// tall as the screen's shape makes it), and the free area they leave for the level: the camera
+// frames every level into that area, and `bayline levels validate` checks that no car, goal or
+// hint line ends up under a control. The builders of the controls place them with these
+// numbers, so the framing and the check follow any change of layout.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/ui/rect_transform.h"
+
+namespace Quillon {
+class CameraController;
+}
+
+namespace Bayline::PlayScreenLayout {
+
+/// The canvas width every layout number is given in.
+inline constexpr float kCanvasWidth = 1080;
+
+/// The play camera: its vertical field of view and how steeply it looks down the lot.
+inline constexpr float kFieldOfView = 40;
+inline constexpr float kPitchDegrees = 60;
+
+// The top bar: the key and coin counters at the corners, the level label between them.
+inline constexpr float kCounterTop = 56;
+inline constexpr float kCounterHeight = 116;
+inline constexpr float kCounterIconOverhang = 10;  // the coin sticks out of its plate
+inline constexpr float kLevelLabelTop = 130;
+inline constexpr float kLevelLabelHeight = 100;
+inline constexpr float kLevelLabelWidth = 600;
+
+// The bottom row: the banner ad along the edge, the undo, skin and hint/skip buttons above it.
+inline constexpr float kBannerHeight = 160;
+inline constexpr float kButtonBottom = 190;
+inline constexpr float kButtonSize = 190;
+inline constexpr float kButtonSide = 40;            // from the screen's side
+inline constexpr float kUndoAttentionSize = 220;    // the undo plate while it asks for attention
+inline constexpr float kSkinEnlargedScale = 1.5f;   // the skin button while a new car waits
+
+// The challenge offer: a header ribbon under the top bar; the decline text, the accept button
+// and the price above the bottom row.
+inline constexpr float kChallengeHeaderCenterFromTop = 310;
+inline constexpr float kChallengeHeaderHeight = 130;
+inline constexpr float kChallengeHeaderWidth = 900;
+inline constexpr float kDeclineCenter = 476;
+inline constexpr float kDeclineHeight = 66;
+inline constexpr float kDeclineWidth = 520;
+inline constexpr float kAcceptCenter = 596;
+inline constexpr float kAcceptHeight = 150;
+inline constexpr float kAcceptWidth = 760;
+inline constexpr float kPriceOverlap = 16;  // the price pill sits on the button's top edge
+inline constexpr float kPriceHeight = 84;
+inline constexpr float kPriceWidth = 330;
+
+/// Room kept between the level and the controls around it.
+inline constexpr float kGap = 14;
+
+/// A control's rectangle on the canvas (origin at the bottom-left, y up).
+struct Control {
+  std::string name;
+  Engine::Rect rect;
+};
+
+/// The canvas height for a screen of `pixels` (the canvas matches the width).
+float CanvasHeight(const Engine::Vec2& pixels);
+
+/// The play screen's controls on a canvas `canvasHeight` tall; with `challengeOffer` the
+/// offer's header and answers too.
+std::vector<Control> Controls(float canvasHeight, bool challengeOffer);
+
+/// The area the level is framed into: between the top bar (or the offer's header) and the
+/// bottom controls (or the offer's answers), less the gap.
+Engine::Rect FreeArea(float canvasHeight, bool challengeOffer);
+
+/// The camera fit's margins for that area: top and bottom as fractions of the screen height,
+/// left and right of its width.
+struct Margins {
+  float top = 0, bottom = 0, left = 0, right = 0;
+};
+Margins FitMargins(const Engine::Vec2& pixels, bool challengeOffer);
+
+/// Fits the rig so `points` fill the free area of the rig's camera (its pixel size and field
+/// of view), looking along `forward`.
+void Fit(Quillon::CameraController& controller, const Engine::Vec3& forward, std::span<const Engine::Vec3> points,
+         bool challengeOffer);
+
+}  // namespace Bayline::PlayScreenLayout

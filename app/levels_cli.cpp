@@ -133,6 +133,7 @@ int PlayLevels(const LevelsOptions& levels, const Options& options) {
   }
   // Playing one template, a clear starts it again, so it can be played over and over.
   if (options.headless) {
+    ApplyHeadlessScreen(options);
     int frames = options.frames >= 0 ? options.frames : 600;
     for (int frame = 0; frame < frames; ++frame) {
       if (script) script->BeforeFrame(&host);
@@ -140,7 +141,10 @@ int PlayLevels(const LevelsOptions& levels, const Options& options) {
     }
     return 0;
   }
-  Engine::Window window;
+  Engine::WindowSettings windowSettings;
+  if (options.width > 0 && options.height > 0)
+    windowSettings.width = options.width, windowSettings.height = options.height;
+  Engine::Window window(windowSettings);
   if (!window.Open()) {
     Engine::Log::Error("no window could be opened; run with --headless where there is no display");
     return 3;

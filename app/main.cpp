@@ -22,6 +22,23 @@ const CLI::Validator kSeed(
     },
     "SEED");
 
+// A screen size: WIDTHxHEIGHT, each from 16 to 8192.
+bool ParseSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto [e1, c1] = std::from_chars(text.data(), text.data() + x, w);
+  auto [e2, c2] = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+  return c1 == std::errc() && c2 == std::errc() && e1 == text.data() + x && e2 == text.data() + text.size() &&
+         w >= 16 && h >= 16 && w <= 8192 && h <= 8192;
+}
+
+const CLI::Validator kSize(
+    [](std::string& text) -> std::string {
+      int w = 0, h = 0;
+      return ParseSize(text, w, h) ? "" : "the size must be WIDTHxHEIGHT, each from 16 to 8192, as 1280x720, not "" + text + """;
+    },
+    "WxH");
+
 const CLI::Validator kNotEmpty(
     [](std::string& text) -> std::string { return text.empty() ? "is empty; name a path or leave the option out" : ""; },
     "PATH");
@@ -46,6 +63,8 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)")->check(kNotEmpty);
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
+  std::string size;
+  cli.add_option("--size", size, "Window size in points, headless the screen in pixels (default 540x960)")->check(kSize);
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;
@@ -61,6 +80,7 @@ int main(int argc, char** argv) {
   for (CLI::App* sub : {levelsCmd, validate, play}) sub->fallthrough();
   CLI11_PARSE(cli, argc, argv);
   if (*seedOption) opt.seed = seed;
+  if (!size.empty()) ParseSize(size, opt.width, opt.height);
   if (version) {
     std::printf("bayline %s\n", Engine::Platform::version.c_str());
     return 0;

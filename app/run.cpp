@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
+#include "engine/render/camera.h"
 #include "engine/render/screenshot.h"
 #include "common/game_events.h"
 #include "common/common.h"
@@ -43,6 +44,11 @@ bool EventLogFile::Open(const std::string& path) {
 
 EventLogFile::~EventLogFile() {
   if (attached_) GameEvents::SetSink({});
+}
+
+void ApplyHeadlessScreen(const Options& opt) {
+  const bool sized = opt.width > 0 && opt.height > 0;
+  Engine::Camera::SetScreenSize(sized ? Engine::Vec2(opt.width, opt.height) : Engine::Vec2(540, 960));
 }
 
 int Run(const Options& opt) {
@@ -88,6 +94,7 @@ int Run(const Options& opt) {
   };
 
   int result = 0;
+  if (opt.headless) ApplyHeadlessScreen(opt);
   if (opt.headless) {
     // Headless: fixed 1/60 s frames as fast as the CPU allows, nothing drawn unless asked.
     // With --autoplay the run lasts until the levels are played (or --frames runs out).
@@ -108,7 +115,9 @@ int Run(const Options& opt) {
       }
     }
   } else {
-    Engine::Window window;
+    Engine::WindowSettings windowSettings;
+    if (opt.width > 0 && opt.height > 0) windowSettings.width = opt.width, windowSettings.height = opt.height;
+    Engine::Window window(windowSettings);
     if (!window.Open()) {
       Engine::Log::Error("no window could be opened; run with --headless where there is no display");
       return 3;

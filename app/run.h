@@ -16,7 +16,11 @@ struct Options {
   int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
+  int width = 0, height = 0;  // --size: the window's size in points, headless the screen's in pixels (0: 540 x 960)
 };
+
+/// Sets the screen's size for a headless run (--size, else 540 x 960), with its screen area.
+void ApplyHeadlessScreen(const Options& options);
 
 int Run(const Options& options);
 

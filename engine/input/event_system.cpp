@@ -228,6 +228,18 @@ void EventSystem::Deliver(const Raw& raw) {
   if (mouse) mousePosition_ = screen;
   auto it = pointers_.find(id);
 
+  // The bars around the screen area are no part of the game: a press there reaches nothing
+  // (a press that began inside keeps being followed when it slides out).
+  if (raw.kind == Kind::Down && !Camera::InScreenArea(screen) && (it == pointers_.end() || !it->second.pressed)) {
+    if (std::find(barPresses_.begin(), barPresses_.end(), id) == barPresses_.end()) barPresses_.push_back(id);
+    return;
+  }
+  if (auto bar = std::find(barPresses_.begin(), barPresses_.end(), id); bar != barPresses_.end()) {
+    if (raw.kind == Kind::Up) barPresses_.erase(bar);
+    if (raw.kind != Kind::Down) return;
+    barPresses_.erase(bar);
+  }
+
   switch (raw.kind) {
     case Kind::Down: {
       if (it != pointers_.end() && it->second.pressed) {

@@ -227,6 +227,7 @@ class EventSystem {
   WorldRaycaster worldRaycaster_;
   Ref<Object> fallback_;
   Ref<Camera> camera_;
+  std::vector<int> barPresses_;  // pointers pressed in the bars, whose release is theirs too
   std::vector<Raw> queue_;
   std::map<int, PointerEventData> pointers_;
   std::vector<std::pair<int, Observer>> observers_;

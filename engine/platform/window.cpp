@@ -99,7 +99,8 @@ struct Window::Impl {
   }
   void UpdateSize() {
     Vec2 d = Drawable();
-    if (d.x > 0 && d.y > 0) Camera::screenSize = d;
+    // The screen area follows the window's shape (Camera::areaRule): bars where it differs.
+    if (d.x > 0 && d.y > 0) Camera::SetScreenSize(d);
   }
   // Window points (origin top-left) to drawable pixels (origin bottom-left).
   Vec2 ToPixels(int x, int y) const {

@@ -38,8 +38,9 @@ class Window {
   void Attach(App& app);
   void Detach(App& app);
 
-  /// Reads SDL's events: mouse buttons and fingers go to the event system as pointers, size
-  /// changes update Camera::screenSize, a close request quits the attached app.
+  /// Reads SDL's events: mouse buttons and fingers go to the event system as pointers (in
+  /// drawable pixels, so they meet the screen area the game draws in), size changes update
+  /// Camera::screenSize and the screen area, a close request quits the attached app.
   void PollEvents();
   /// Draws the frame and presents it.
   void RenderAndPresent();

@@ -23,11 +23,51 @@ Ref<Camera>& MainRef() {
 Vec2 TargetSize(const Camera& c) { return c.targetTexture ? RenderTextureSize(*c.targetTexture) : Camera::screenSize; }
 Vec2 ScreenToViewport(const Camera& c, const Vec2& screen) {
   Vec2 full = TargetSize(c), s = c.pixelSize();
-  return {s.x > 0 ? (screen.x - c.viewportX * full.x) / s.x : 0, s.y > 0 ? (screen.y - c.viewportY * full.y) / s.y : 0};
+  Vec4 v = c.viewportOnTarget();
+  return {s.x > 0 ? (screen.x - v.x * full.x) / s.x : 0, s.y > 0 ? (screen.y - v.y * full.y) / s.y : 0};
 }
 }  // namespace
 
 Vec2 Camera::screenSize{540, 960};
+Vec4 Camera::screenArea{0, 0, 1, 1};
+Camera::AreaRule Camera::areaRule;
+
+void Camera::SetScreenSize(const Vec2& pixels) {
+  screenSize = pixels;
+  screenArea = {0, 0, 1, 1};
+  if (pixels.x <= 0 || pixels.y <= 0) return;
+  const float aspect = pixels.x / pixels.y;
+  float shown = aspect;
+  if (areaRule.landscapeAspect > 0 && aspect >= 1) shown = areaRule.landscapeAspect;
+  else if (areaRule.maxAspect > 0 && aspect > areaRule.maxAspect) shown = areaRule.maxAspect;
+  else if (areaRule.minAspect > 0 && aspect < areaRule.minAspect) shown = areaRule.minAspect;
+  if (shown < aspect) {
+    // Bars at the sides; the area keeps whole pixels so nothing is drawn across a half pixel.
+    const float w = std::max(1.0f, std::round(pixels.y * shown));
+    const float x = std::floor((pixels.x - w) * 0.5f);
+    screenArea = {x / pixels.x, 0, w / pixels.x, 1};
+  } else if (shown > aspect) {
+    const float h = std::max(1.0f, std::round(pixels.x / shown));
+    const float y = std::floor((pixels.y - h) * 0.5f);
+    screenArea = {0, y / pixels.y, 1, h / pixels.y};
+  }
+}
+
+Vec4 Camera::ScreenAreaPixels() {
+  return {screenArea.x * screenSize.x, screenArea.y * screenSize.y, screenArea.z * screenSize.x,
+          screenArea.w * screenSize.y};
+}
+
+bool Camera::InScreenArea(const Vec2& p) {
+  const Vec4 a = ScreenAreaPixels();
+  return p.x >= a.x && p.y >= a.y && p.x <= a.x + a.z && p.y <= a.y + a.w;
+}
+
+Vec4 Camera::viewportOnTarget() const {
+  if (targetTexture) return {viewportX, viewportY, viewportW, viewportH};
+  const Vec4& a = screenArea;
+  return {a.x + viewportX * a.z, a.y + viewportY * a.w, viewportW * a.z, viewportH * a.w};
+}
 
 Camera::Camera() { Cameras().push_back(this); }
 Camera::~Camera() {
@@ -56,7 +96,8 @@ bool Camera::Render() {
 
 Vec2 Camera::pixelSize() const {
   Vec2 full = TargetSize(*this);
-  return {full.x * viewportW, full.y * viewportH};
+  Vec4 v = viewportOnTarget();
+  return {full.x * v.z, full.y * v.w};
 }
 float Camera::aspect() const {
   Vec2 s = pixelSize();
@@ -88,7 +129,8 @@ Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
 Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
   Vec3 v = WorldToViewportPoint(world);
   Vec2 s = pixelSize(), full = TargetSize(*this);
-  return {viewportX * full.x + v.x * s.x, viewportY * full.y + v.y * s.y, v.z};
+  Vec4 o = viewportOnTarget();
+  return {o.x * full.x + v.x * s.x, o.y * full.y + v.y * s.y, v.z};
 }
 
 Vec3 Camera::ViewportToWorldPoint(const Vec3& vp) const {

@@ -37,8 +37,12 @@ class Camera : public Component {
   /// Normalised viewport rectangle on the target.
   float viewportX = 0, viewportY = 0, viewportW = 1, viewportH = 1;
 
-  /// Size in pixels of what this camera draws into (the target texture, else the screen).
+  /// Size in pixels of what this camera draws into: its viewport of the target texture, else
+  /// of the screen area.
   Vec2 pixelSize() const;
+  /// Where the camera draws on its target, normalised (x, y, width, height): the viewport
+  /// rectangle, placed inside the screen area when the camera draws to the screen.
+  Vec4 viewportOnTarget() const;
   float aspect() const;
 
   Mat4 worldToCameraMatrix() const;  // view: camera space is left-handed, +z forward
@@ -63,6 +67,26 @@ class Camera : public Component {
 
   /// The screen size in pixels all cameras without a target texture use.
   static Vec2 screenSize;
+  /// The part of the screen the game uses, normalised over it (x, y, width, height; the whole
+  /// screen by default). Cameras drawing to the screen place their viewport inside it and
+  /// overlay canvases fill it; the rest of the screen stays black (bars), and touches there
+  /// reach nothing.
+  static Vec4 screenArea;
+
+  /// The shapes (width over height) the screen area keeps: a screen narrower than
+  /// `minAspect` gets bars above and below, one wider than `maxAspect` bars at the sides,
+  /// and a landscape or square screen (wider than 1) shows `landscapeAspect` when it is set.
+  /// All zero (the default): the whole screen, whatever its shape.
+  struct AreaRule {
+    float minAspect = 0, maxAspect = 0, landscapeAspect = 0;
+  };
+  static AreaRule areaRule;
+  /// Sets the screen size and, by `areaRule`, a screen area centred in it.
+  static void SetScreenSize(const Vec2& pixels);
+  /// The screen area in pixels (x, y, width, height).
+  static Vec4 ScreenAreaPixels();
+  /// Whether a screen point lies in the screen area.
+  static bool InScreenArea(const Vec2& screen);
 };
 
 }  // namespace Engine

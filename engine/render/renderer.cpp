@@ -993,9 +993,10 @@ void Renderer::Impl::DrawCamera(Camera& cam, RenderTexture* screenTarget, bool r
   Vec2 size;
   if (!BindTarget(cam, screenTarget, size)) return;
   ++stats.cameras;
-  GLint vx = GLint(std::floor(cam.viewportX * size.x)), vy = GLint(std::floor(cam.viewportY * size.y));
-  GLsizei vw = std::max(1, GLsizei(std::lround(cam.viewportW * size.x))),
-          vh = std::max(1, GLsizei(std::lround(cam.viewportH * size.y)));
+  const Vec4 place = cam.viewportOnTarget();
+  GLint vx = GLint(std::floor(place.x * size.x)), vy = GLint(std::floor(place.y * size.y));
+  GLsizei vw = std::max(1, GLsizei(std::lround(place.z * size.x))),
+          vh = std::max(1, GLsizei(std::lround(place.w * size.y)));
   vw = std::min<GLsizei>(vw, GLsizei(size.x) - vx);
   vh = std::min<GLsizei>(vh, GLsizei(size.y) - vy);
   if (vw <= 0 || vh <= 0) return;
@@ -1105,8 +1106,12 @@ void Renderer::RenderFrame(RenderTexture* screenTarget) {
     // Stretch the reduced-resolution 3D image over the window, then draw the UI at full size.
     d.scaled->BindForDrawing();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, d.scaled->width(), d.scaled->height(), 0, 0, GLint(screenSize.x), GLint(screenSize.y),
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Only the screen area: the bars keep the black of the clear above.
+    const Vec4 a = Camera::screenArea;
+    const float sw = float(d.scaled->width()), sh = float(d.scaled->height());
+    glBlitFramebuffer(GLint(a.x * sw), GLint(a.y * sh), GLint((a.x + a.z) * sw), GLint((a.y + a.w) * sh),
+                      GLint(a.x * screenSize.x), GLint(a.y * screenSize.y), GLint((a.x + a.z) * screenSize.x),
+                      GLint((a.y + a.w) * screenSize.y), GL_COLOR_BUFFER_BIT, GL_LINEAR);
   }
   if (screenTarget)
     screenTarget->BindForDrawing();

@@ -31,7 +31,8 @@ Camera* Canvas::eventCamera() const {
 
 Vec2 Canvas::pixelSize() const {
   if (Camera* c = eventCamera()) return c->pixelSize();
-  return Camera::screenSize;
+  const Vec4 area = Camera::ScreenAreaPixels();
+  return {area.z, area.w};
 }
 
 float Canvas::scaleFactor() const {
@@ -72,7 +73,9 @@ void Canvas::PlaceRoot() {
     Vec3 parentScale = t.parent() ? t.parent()->lossyScale() : Vec3{1, 1, 1};
     t.SetLocalScale({unit / parentScale.x, unit / parentScale.y, unit / parentScale.z});
   } else {
-    t.SetPosition({px.x * 0.5f, px.y * 0.5f, 0});
+    // An overlay fills the screen area; its world units are the screen's pixels.
+    const Vec4 area = Camera::ScreenAreaPixels();
+    t.SetPosition({area.x + px.x * 0.5f, area.y + px.y * 0.5f, 0});
     t.SetRotation(Math::Identity);
     Vec3 parentScale = t.parent() ? t.parent()->lossyScale() : Vec3{1, 1, 1};
     t.SetLocalScale({s / parentScale.x, s / parentScale.y, s / parentScale.z});

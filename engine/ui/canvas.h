@@ -37,7 +37,7 @@ class Canvas : public Component {
 
   /// Screen pixels per canvas unit (from the CanvasScaler, else 1).
   float scaleFactor() const;
-  /// The pixels this canvas covers: the screen, or its camera's view.
+  /// The pixels this canvas covers: the screen area (Camera::screenArea), or its camera's view.
   Vec2 pixelSize() const;
   /// The camera screen points go through; nullptr when drawn as an overlay.
   Camera* eventCamera() const;

@@ -393,6 +393,59 @@ TEST_F(EventSystemTest, WorldInjectionLandsOnTheGroundPoint) {
   EXPECT_NEAR(cam->WorldToScreenPoint(ahead).y, 960, 1e-2f);
 }
 
+// The screen area keeps the game's shape in any window: bars where the window's shape
+// differs, cameras drawn inside it, presses in the bars reaching nothing.
+TEST_F(EventSystemTest, TheScreenAreaBoxesOtherShapesAndItsBarsTakeNoTouches) {
+  const Camera::AreaRule saved = Camera::areaRule;
+  Camera::areaRule = {9.0f / 21, 3.0f / 4, 9.0f / 16};
+  struct Case {
+    Vec2 screen;
+    Vec4 area;  // in pixels
+  };
+  const Case cases[] = {
+      {{1280, 720}, {437, 0, 405, 720}},     // landscape: 9:16 in the middle
+      {{1000, 1000}, {218, 0, 563, 1000}},   // square: the same
+      {{1080, 1440}, {0, 0, 1080, 1440}},    // 3:4 portrait: all of it
+      {{1200, 1400}, {75, 0, 1050, 1400}},   // wider portrait: boxed to 3:4
+      {{900, 2400}, {0, 150, 900, 2100}},    // taller than 9:21: bars above and below
+      {{1080, 2340}, {0, 0, 1080, 2340}},    // 9:19.5: all of it
+  };
+  for (const Case& c : cases) {
+    Camera::SetScreenSize(c.screen);
+    const Vec4 a = Camera::ScreenAreaPixels();
+    EXPECT_NEAR(a.x, c.area.x, 0.5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(a.y, c.area.y, 0.5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(a.z, c.area.z, 0.5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(a.w, c.area.w, 0.5f) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(cam->pixelSize().x, c.area.z, 0.5f);
+    // The camera's centre is the area's centre.
+    const Vec3 ahead = cam->transform().position() + cam->transform().forward() * 10.0f;
+    EXPECT_NEAR(cam->WorldToScreenPoint(ahead).x, a.x + a.z * 0.5f, 0.01f);
+  }
+
+  Camera::SetScreenSize({1280, 720});
+  Object* car = Target("car", {0, 0, 0});
+  auto& rec = car->AddComponent<Recorder>();
+  Object* playArea = Object::Create("play");
+  auto& play = playArea->AddComponent<Recorder>();
+  events().SetFallbackHandler(playArea);
+  Tap(0, ScreenOf({0, 0, 0}));
+  EXPECT_EQ(rec.got.size(), 3u);  // down, up, click on the car drawn in the area
+  Tap(1, {100, 360});
+  Tap(1, {1200, 360});
+  EXPECT_TRUE(play.got.empty());
+  // A press that starts inside is followed out into the bar and released there.
+  gLog.clear();
+  events().InjectPointerDown(2, ScreenOf({0, 0, 8}));
+  events().InjectPointerMove(2, {100, 360});
+  events().InjectPointerUp(2, {100, 360});
+  app.Frame(1.0f / 60);
+  EXPECT_EQ(gLog.front(), "play.down#2");
+  EXPECT_EQ(gLog.back(), "play.end#2");
+  Camera::areaRule = saved;
+  Camera::SetScreenSize({1080, 1920});
+}
+
 TEST_F(EventSystemTest, WorldInjectionFollowsACameraThatMovesBeforeDelivery) {
   Object* playArea = Object::Create("play");
   auto& play = playArea->AddComponent<Recorder>();

@@ -12,6 +12,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/input/event_system.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "level/level_bundle.h"
@@ -66,7 +69,7 @@ struct PlayScreenLayoutTest : ::testing::Test {
     scene = &GameScene::Build();
   }
   void TearDown() override {
-    Engine::Camera::screenSize = savedScreen;
+    Engine::Camera::SetScreenSize(savedScreen);
     game.Shutdown();
   }
   Engine::Camera* CanvasCamera() const { return scene->_canvas->eventCamera(); }
@@ -180,6 +183,70 @@ TEST_F(PlayScreenLayoutTest, ThePointGaugeStaysOffTheLevelCompleteBannerAndTheTo
     Engine::DestroyImmediate(gauge);
     Engine::DestroyImmediate(results);
   }
+}
+
+// A landscape window keeps the portrait screen: a 9:16 area in the middle with the board and
+// the buttons, black bars at the sides, and touches that find the buttons where they are drawn.
+TEST_F(PlayScreenLayoutTest, ALandscapeWindowShowsThePortraitScreenBetweenBars) {
+  Engine::Camera::SetScreenSize({1280, 720});
+  const Engine::Vec4 area = Engine::Camera::ScreenAreaPixels();
+  EXPECT_FLOAT_EQ(area.w, 720);
+  EXPECT_NEAR(area.z, 405, 1);
+  EXPECT_NEAR(area.x + area.z * 0.5f, 640, 1);
+  GameSceneManager& m = *scene->_manager;
+  for (int i = 0; i < 120 && m.state() != ILevelOwner::State::Game; ++i) game.app->Frame();
+  ASSERT_EQ(m.state(), ILevelOwner::State::Game);
+  game.app->Frame();
+  Engine::Canvas::ForceUpdateCanvases();
+
+  // The camera and the canvas are the portrait area's: 9:16 and 1080 units wide.
+  EXPECT_NEAR(m._camera->aspect(), 9.0f / 16.0f, 0.01f);
+  EXPECT_NEAR(scene->_canvas->pixelSize().x / scene->_canvas->scaleFactor(), Layout::kCanvasWidth, 0.5f);
+
+  // The skin button's face, in window pixels, lies inside the area.
+  Engine::Transform& canvas = scene->_canvas->transform();
+  auto& face = *canvas.Find("SkinButtonRoot/SkinButton/Scale/Face")->gameObject().GetComponent<Engine::RectTransform>();
+  Engine::Vec3 corners[4];
+  face.GetWorldCorners(corners);
+  const Engine::Vec2 lo = Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(), corners[0]);
+  const Engine::Vec2 hi = Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(), corners[2]);
+  const Engine::Vec2 centre = (lo + hi) * 0.5f;
+  EXPECT_GT(lo.x, area.x);
+  EXPECT_LT(hi.x, area.x + area.z);
+  EXPECT_NEAR(centre.x, 640, 2);
+
+  Engine::Image img = Engine::CaptureScreen();
+  if (!img.empty()) {
+    ASSERT_EQ(img.width, 1280);
+    // Bars: black from top to bottom at both sides.
+    for (int y = 10; y < 720; y += 60)
+      for (int x : {5, int(area.x) - 3, int(area.x + area.z) + 3, 1274}) {
+        const Engine::Color c = img.GetPixel(x, y);
+        EXPECT_LT(c.r + c.g + c.b, 0.02f) << x << "," << y;
+      }
+    // Inside: the lot in the middle, the skin button's green face where the button is.
+    const Engine::Color lot = img.GetPixel(640, 360);
+    EXPECT_GT(lot.r + lot.g + lot.b, 0.3f);
+    const Engine::Color button = img.GetPixel(int(lo.x + (hi.x - lo.x) * 0.12f), int(centre.y));
+    EXPECT_GT(button.g, button.r + 0.2f) << button.r << " " << button.g << " " << button.b;
+  }
+
+  // A tap at the button's centre clicks it; one in a bar reaches nothing.
+  int clicks = 0;
+  scene->_manager->_skinButton->_button->onClick.AddListener([&clicks] { ++clicks; });
+  auto& events = game.app->events();
+  EXPECT_EQ(events.RaycastAll(centre).gameObject.get(), &face.gameObject());
+  events.InjectPointerDown(0, centre);
+  events.InjectPointerUp(0, centre);
+  game.app->Frame();
+  EXPECT_EQ(clicks, 1);
+  int downs = 0;
+  const int observer = events.AddObserver([&downs](const Engine::PointerEventData& p) { downs += p.pressed; });
+  events.InjectPointerDown(1, {100, 360});
+  events.InjectPointerUp(1, {100, 360});
+  game.app->Frame();
+  events.RemoveObserver(observer);
+  EXPECT_EQ(downs, 0);
 }
 
 // Every level of the bundle, the challenge levels with their offer too: no car, goal or hint

@@ -1,5 +1,6 @@
 #include "core/coin_counter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -51,10 +52,29 @@ void SetVisible(Engine::Component* c, bool visible) {
 
 // ---- CoinCounter ----
 
+namespace {
+std::vector<CoinCounter*>& LiveCounters() {
+  static std::vector<CoinCounter*> counters;
+  return counters;
+}
+}  // namespace
+
 void CoinCounter::Awake() {
   // The popup starts closed, without an animation.
   if (_popupRoot) _popupRoot->SetLocalScale({0, 0, 0});
   _popupOpened = false;
+  auto& live = LiveCounters();
+  if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
+}
+
+void CoinCounter::OnDestroy() {
+  auto& live = LiveCounters();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void CoinCounter::HideOpenPopups() {
+  for (CoinCounter* c : LiveCounters())
+    if (c->popupOpened()) c->HidePopup();
 }
 
 void CoinCounter::Show(int32_t value) {

@@ -39,6 +39,7 @@ class CoinCounter : public Engine::Component {
   int32_t getAmount = 0;
 
   void Awake() override;
+  void OnDestroy() override;
 
   int32_t amount() const { return _value; }
   /// Shows the player's coins at once.
@@ -58,6 +59,10 @@ class CoinCounter : public Engine::Component {
   void HidePopupImmediate();
   void TogglePopup();
   bool popupOpened() const { return _popupOpened; }
+  /// Closes the popup of every counter alive. The top bar's counter is drawn twice, by the play
+  /// screen and over it by the core's overlay (which takes the taps), so a touch elsewhere
+  /// must close whichever popup the player opened.
+  static void HideOpenPopups();
 
   /// Tap on the counter.
   void OnPointerOpen();

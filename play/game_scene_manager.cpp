@@ -232,6 +232,8 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   const float cube = std::cbrt(float(user.levelCompleteCount() + 1));
   const int offer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
   if (_coinCounter) _coinCounter->SetGetAmount(offer);
+  // The counter drawn over it (the core's) shows the offer in its popup too.
+  if (CoinCounter* shown = CoinCounter::Main(); shown && shown != _coinCounter) shown->SetGetAmount(offer);
 
   Engine::Resources::UnloadUnusedAssets();
 
@@ -488,7 +490,8 @@ void GameSceneManager::ForwardPointer(Kind kind, Engine::PointerEventData& e) {
     case kDown:
       if (_undoButton) _undoButton->ToDefault();
       l->OnPointerDown(e);
-      if (_coinCounter) _coinCounter->HidePopup();
+      // The popup open is the one the player tapped, the overlay's, not the play screen's below it.
+      CoinCounter::HideOpenPopups();
       break;
     case kUp: l->OnPointerUp(e); break;
     case kBeginDrag:

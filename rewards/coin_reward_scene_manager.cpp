@@ -397,6 +397,13 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
   Engine::Transform* base = button->_baseImage ? &button->_baseImage->transform() : &button->transform();
   Engine::Object* ratio = Build::Node("Ratio", base, {1, 0.5f}, {-70, 0}, {130, 120});
   m._rewardRatio = &AddFigureLabel(*ratio, "x5", 72, {1, 0.95f, 0.55f, 1});
+  // The fixed ratio's label takes the right end of the button: the button's text keeps to the
+  // room between the movie icon and it (best fit shrinks a long translation into it).
+  if (Text* label = button->_text) {
+    const float left = 150, right = 720 - 70 - 65 - 10;
+    label->rectTransform().SetAnchoredPosition({(left + right) * 0.5f - 360, 0});
+    label->rectTransform().SetSizeDelta({right - left, label->rectTransform().sizeDelta().y});
+  }
   Engine::Object* coinIcon = Build::Node("CoinIcon", base, {0.5f, 0.5f}, {10, 0}, {100, 100});
   Build::AddImage(*coinIcon, {1, 1, 1, 1}, Icons::Coin());
   m._rouletteMovieButtonCoinIcon = coinIcon;

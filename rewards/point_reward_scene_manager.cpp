@@ -105,6 +105,9 @@ void PointRewardSceneManager::Update() {
 bool PointRewardSceneManager::visible() const { return _screenRoot && _screenRoot->activeSelf(); }
 
 void PointRewardSceneManager::Show(std::function<void()> callback) {
+  // A second Show while the screen runs is ignored, and so is its callback: the screen on show
+  // keeps its controls (hiding them here would leave the waiting screen without a way out).
+  if (_routine.IsRunning()) return;
   EnsureController();
   if (_screenRoot) _screenRoot->SetActive(true);
   if (_background) _background->SetAlpha(0);
@@ -120,8 +123,6 @@ void PointRewardSceneManager::Show(std::function<void()> callback) {
     _declineButton->gameObject().SetActive(false);
     _declineButton->SetAlpha(0);
   }
-  // A second Show while the screen runs is ignored, and so is its callback.
-  if (_routine.IsRunning()) return;
   _routine = StartRoutine(CoShow(std::move(callback)));
 }
 

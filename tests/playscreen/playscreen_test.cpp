@@ -34,6 +34,7 @@
 #include "play/camera_controller.h"
 #include "services/ad_policy.h"
 #include "common/common.h"
+#include "core/coin_counter.h"
 #include "core/core.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
@@ -213,6 +214,29 @@ TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {
   Drag(2, FirstPlayerCar());
   EXPECT_FALSE(AnyDragging());
   EXPECT_EQ(ended->touchedVehicles().size(), touched);
+}
+
+// The coin counter the player sees (the core's, over the play screen's) opens its popup at a
+// tap, shows the level's offer, and a touch on the ground closes it.
+TEST_F(PlayScreen, ATouchOnTheGroundClosesTheCoinPopupThePlayerOpened) {
+  ASSERT_TRUE(UntilPlaying());
+  CoinCounter* shown = Core::instance->coinCounter();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown, manager->_coinCounter);
+  EXPECT_EQ(shown->getAmount, manager->_coinCounter->getAmount);
+  Engine::Canvas::ForceUpdateCanvases();
+  // A tap on the counter where it is drawn reaches the one on top.
+  const Engine::Vec2 at = shown->ScreenPoint();
+  app->events().InjectPointerDown(5, at);
+  app->events().InjectPointerUp(5, at);
+  app->Frame();
+  ASSERT_TRUE(shown->popupOpened());
+  EXPECT_FALSE(manager->_coinCounter->popupOpened());
+  const Engine::Vec3 ground{0, 0, 4};
+  app->events().InjectPointerDownAtWorld(6, ground);
+  app->events().InjectPointerUpAtWorld(6, ground);
+  app->Frame();
+  EXPECT_FALSE(shown->popupOpened());
 }
 
 TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {

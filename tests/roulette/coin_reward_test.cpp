@@ -6,6 +6,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "reward_screen_fixture.h"
 #include "core/coin_counter.h"
@@ -106,6 +107,34 @@ TEST_F(CoinReward, FixedRatioThreeGrantsTwiceTheCoinsWon) {
   Seconds(2);
   EXPECT_EQ(Common::user().coins(), before + 40);
   EXPECT_TRUE(lastResult);
+}
+
+// The fixed ratio's "x5" sits at the right end of the ad button; the button's text, however
+// long, keeps to the room left of it and right of the movie icon.
+TEST_F(CoinReward, TheFixedRatioLabelAndTheButtonTextDoNotOverlap) {
+  Open(false, 20, 5);
+  Engine::UI::Text& text = *screen->_getMoreButton->_text;
+  Engine::UI::Text& ratio = *screen->_rewardRatio;
+  auto ink = [](Engine::UI::Text& t) {
+    // The glyphs' extent in the world, across x.
+    Engine::Vec2 range{1e9f, -1e9f};
+    const Engine::Mat4& m = t.transform().localToWorldMatrix();
+    for (const auto& g : t.Layout(1)) {
+      range.x = std::min(range.x, (m * Engine::Vec4(g.min.x, 0, 0, 1)).x);
+      range.y = std::max(range.y, (m * Engine::Vec4(g.max.x, 0, 0, 1)).x);
+    }
+    return range;
+  };
+  Engine::Vec3 icon[4];
+  screen->_getMoreButton->_movieIconImage->rectTransform().GetWorldCorners(icon);
+  for (const char* label : {"Get more coins", "Get many, many more coins today"}) {
+    text.SetText(label);
+    Engine::Canvas::ForceUpdateCanvases();
+    const Engine::Vec2 t = ink(text), r = ink(ratio);
+    ASSERT_LT(t.x, t.y) << label;
+    EXPECT_LT(t.y, r.x) << label;
+    EXPECT_GT(t.x, icon[2].x) << label;
+  }
 }
 
 TEST_F(CoinReward, DecliningKeepsOnlyTheCoinsWon) {

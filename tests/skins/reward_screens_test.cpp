@@ -97,6 +97,28 @@ TEST_F(RewardScreens, DecliningKeepsTheLookAndASecondShowIsIgnored) {
   EXPECT_EQ(adsShown, 0);
 }
 
+// A second Show while the screen waits for an answer leaves its claim and decline controls
+// where they are, so the player can still leave.
+TEST_F(RewardScreens, ASecondShowWhileWaitingKeepsTheWayOut) {
+  auto* point = Load<PointRewardScene, PointRewardSceneManager>();
+  ASSERT_NE(point, nullptr);
+  int first = 0, second = 0;
+  point->Show([&] { ++first; });
+  ASSERT_TRUE(RunUntil([&] { return point->_declineButton->gameObject().activeSelf(); }, 200));
+  app->RunFrames(40);  // the decline has faded in: the screen waits
+  point->Show([&] { ++second; });
+  app->Frame();
+  EXPECT_TRUE(point->_claimButton->gameObject().activeSelf());
+  EXPECT_NEAR(point->_claimButton->transform().localScale().x, 1, 1e-3f);
+  ASSERT_TRUE(point->_declineButton->gameObject().activeSelf());
+  EXPECT_GT(point->_declineButton->color.a, 0.99f);
+  Tap(point->_declineButton->gameObject());
+  ASSERT_TRUE(RunUntil([&] { return !point->running(); }, 60));
+  EXPECT_FALSE(point->visible());
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+}
+
 TEST_F(RewardScreens, AFreeSurpriseIsASkinNotYetReceivedTakenWithoutAnAd) {
   auto* surprise = Load<SurpriseRewardScene, SurpriseRewardSceneManager>();
   ASSERT_NE(surprise, nullptr);

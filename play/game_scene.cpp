@@ -27,6 +27,8 @@
 #include "level/level_presentation.h"
 #include "level/part_looks.h"
 #include "level/path_renderer.h"
+#include "presentation/localization_key.h"
+#include "presentation/localization_manager.h"
 #include "presentation/se.h"
 #include "core/coin_counter.h"
 #include "core/counter_prefabs.h"
@@ -280,7 +282,7 @@ Engine::Vec3 DefaultForward() {
 Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& out) {
   Engine::Object* banner = Engine::Object::Create("LevelComplete", parent);
   Engine::Object* ribbon = Engine::Object::Create("Ribbon", &banner->transform());
-  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.3f, 0.4f, 0.05f});
+  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.3f, 0.36f, 0.05f});
   auto& mr = ribbon->AddComponent<Engine::MeshRenderer>();
   mr.SetSharedMaterial(Engine::Material::Create(Engine::Shader::Unlit, "LevelComplete", {1, 0.8f, 0.2f, 1}));
   mr.castShadows = false;
@@ -301,7 +303,7 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
   auto& anim = banner->AddComponent<LevelCompleteAnimation>();
   anim._animator = &animator;
   // High in the view, under the top bar and over the point gauge, on any screen shape.
-  anim._offsetToCamera = {0, 1.727f, 8};
+  anim._offsetToCamera = {0, 1.597f, 8};
   out = &anim;
   return banner;
 }
@@ -414,14 +416,14 @@ GameScene& GameScene::Build() {
   });
 
   Engine::Object* tutorial = Panel("Tutorial", &canvasObj->transform(), {0.5f, 0.3f}, {0, 0}, {700, 120});
-  Label(*tutorial, "☝ Touch a car and draw to its spot", 44);
+  Label(*tutorial, Localization::LocalText(Localization::LocalizationKey::gameTutorial, "☝ Touch a car and draw to its spot"), 44);
 
   // The point gauge between the results panel and the level-complete banner, which floats
   // above it (on a 3:4 screen the three just fit under the top bar).
-  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 305}, {900, 120})->transform();
+  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 275}, {900, 120})->transform();
   Engine::Transform* gaugeRootWithResult =
-      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 305}, {900, 120})->transform();
-  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, -30}, {900, 600})->transform();
+      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 275}, {900, 120})->transform();
+  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, -60}, {900, 600})->transform();
 
   // The controller, wired to everything above.
   m = &managerObj->AddComponent<GameSceneManager>();

@@ -28,7 +28,7 @@ inline constexpr float kPitchDegrees = 60;
 inline constexpr float kCounterTop = 56;
 inline constexpr float kCounterHeight = 116;
 inline constexpr float kCounterIconOverhang = 10;  // the coin sticks out of its plate
-inline constexpr float kLevelLabelTop = 130;
+inline constexpr float kLevelLabelTop = 165;  // under the counters, clear of their coin
 inline constexpr float kLevelLabelHeight = 100;
 inline constexpr float kLevelLabelWidth = 600;
 
@@ -42,7 +42,7 @@ inline constexpr float kSkinEnlargedScale = 1.5f;   // the skin button while a n
 
 // The challenge offer: a header ribbon under the top bar; the decline text, the accept button
 // and the price above the bottom row.
-inline constexpr float kChallengeHeaderCenterFromTop = 310;
+inline constexpr float kChallengeHeaderCenterFromTop = 340;
 inline constexpr float kChallengeHeaderHeight = 130;
 inline constexpr float kChallengeHeaderWidth = 900;
 inline constexpr float kDeclineCenter = 476;

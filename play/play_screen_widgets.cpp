@@ -472,7 +472,7 @@ class TitleCalendarTile final : public Engine::Component, public ILoginBonusItem
       background->color = {1, 1, 1, 1};
       checkMark->SetEnabled(false);
       dayText->SetEnabled(!active);
-      dayText->SetText(Format("Day {0}", {std::to_string(dayNumber)}));
+      dayText->SetText(Format(Text(LocalizationKey::titleDay, "Day {0}"), {std::to_string(dayNumber)}));
       claimText->SetEnabled(active);
     }
     const bool coins = coinAmount > 0;
@@ -508,9 +508,9 @@ ILoginBonusItem* BuildCalendarTile(Engine::Transform* slot) {
   Object* bg = Build::Fill("Background", &o->transform());
   tile.background = &Build::AddImage(*bg, {1, 1, 1, 1}, Shapes::RoundedRect(26));
   Object* day = Node("Day", &bg->transform(), {0.5f, 1}, {0, -26}, {130, 40});
-  tile.dayText = Label(*day, "Day 1", 28, kNavy);
+  tile.dayText = Label(*day, Format(Text(LocalizationKey::titleDay, "Day {0}"), {"1"}), 28, kNavy);
   Object* claim = Node("Claim", &bg->transform(), {0.5f, 1}, {0, -26}, {130, 40});
-  tile.claimText = Label(*claim, "GET!", 30, {0.93f, 0.3f, 0.18f, 1});
+  tile.claimText = Label(*claim, Text(LocalizationKey::titleGet, "GET!"), 30, {0.93f, 0.3f, 0.18f, 1});
   Object* coin = Node("Coin", &bg->transform(), {0.5f, 0.5f}, {0, -4}, {62, 62});
   tile.coinIcon = &Picture(*coin, Rewards::Icons::Coin());
   Object* car = Node("Car", &bg->transform(), {0.5f, 0.5f}, {0, -4}, {78, 78});
@@ -579,7 +579,8 @@ ILoginBonusPopup* BuildBonusPopup(Engine::Transform* parent) {
   Picture(*shine, Rewards::Icons::Shine(), {1, 0.85f, 0.3f, 0.7f});
   Picture(*Node("Icon", &car->transform(), {0.5f, 0.5f}, {0, 40}, {300, 300}), PlayScreenIcons::Car(),
           {0.93f, 0.3f, 0.35f, 1});
-  popup.carText = Label(*Node("Text", &car->transform(), {0.5f, 0}, {0, 70}, {600, 80}), "NEW CAR!", 64, kNavy);
+  popup.carText = Label(*Node("Text", &car->transform(), {0.5f, 0}, {0, 70}, {600, 80}),
+                        Text(LocalizationKey::titleNewCar, "NEW CAR!"), 64, kNavy);
   car->SetActive(false);
   popup.carRoot = car;
   Object* coin = Node("Coin", &o->transform(), {0.5f, 0.5f}, {0, 80}, {360, 360});
@@ -1021,15 +1022,18 @@ Engine::Routine ResultUi::CoShow() {
   const auto targets = Const::reward().dailyMission();
   struct Mission {
     ResultGauge::IconType icon;
-    const char* format;
+    std::string format;
     int old, now, max, coins;
   };
   const Mission missions[3] = {
-      {ResultGauge::IconType::Car, "Complete Levels ({0}/{1})", _previousDailyMission.levelCompleteCount,
+      {ResultGauge::IconType::Car, Text(LocalizationKey::resultMissionLevels, "Complete Levels ({0}/{1})"),
+       _previousDailyMission.levelCompleteCount,
        now.levelCompleteCount, targets.levelCompleteMax, targets.levelCompleteCoins},
-      {ResultGauge::IconType::Park, "Park Cars ({0}/{1})", _previousDailyMission.carParkCount, now.carParkCount,
+      {ResultGauge::IconType::Park, Text(LocalizationKey::resultMissionPark, "Park Cars ({0}/{1})"),
+       _previousDailyMission.carParkCount, now.carParkCount,
        targets.carParkMax, targets.carParkCoins},
-      {ResultGauge::IconType::Coin, "Earn Coins ({0}/{1})", _previousDailyMission.earnCoinCount, now.earnCoinCount,
+      {ResultGauge::IconType::Coin, Text(LocalizationKey::resultMissionCoins, "Earn Coins ({0}/{1})"),
+       _previousDailyMission.earnCoinCount, now.earnCoinCount,
        targets.earnCoinMax, targets.earnCoinCoins},
   };
   for (int i = 0; i < 3; ++i) {

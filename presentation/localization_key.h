@@ -19,6 +19,7 @@ struct LocalizationKey {
   static constexpr const char* gameSkip = "game_skip";
   static constexpr const char* gameHint = "game_hint";
   static constexpr const char* gameGuidance = "game_guidance";
+  static constexpr const char* gameTutorial = "game_tutorial";
   static constexpr const char* reviewRefuse = "review_refuse";
   static constexpr const char* reviewQuestion = "review_question";
   static constexpr const char* reviewRequest = "review_request";
@@ -51,6 +52,34 @@ struct LocalizationKey {
   static constexpr const char* titleLoginBonus = "title_login_bonus";
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
+  /// The login bonus calendar ("{0}": the day) and its popup.
+  static constexpr const char* titleDay = "title_day";
+  static constexpr const char* titleGet = "title_get";
+  static constexpr const char* titleNewCar = "title_new_car";
+  /// The daily missions of the results ("{0}/{1}": done and goal).
+  static constexpr const char* resultMissionLevels = "result_mission_levels";
+  static constexpr const char* resultMissionPark = "result_mission_park";
+  static constexpr const char* resultMissionCoins = "result_mission_coins";
+  /// The consent dialog ("${APP_NAME}": the product's name).
+  static constexpr const char* consentTitle = "consent_title";
+  static constexpr const char* consentMessage = "consent_message";
+  static constexpr const char* consentPolicy = "consent_policy";
+  static constexpr const char* consentAccept = "consent_accept";
+  /// The store's review sheet ("{0}": the game's name).
+  static constexpr const char* storeReviewTitle = "store_review_title";
+  static constexpr const char* storeReviewPrompt = "store_review_prompt";
+  static constexpr const char* storeReviewNotNow = "store_review_not_now";
+  static constexpr const char* storeReviewSubmit = "store_review_submit";
+  /// The house ads ("{0}": seconds) and the ad service's way-out button.
+  static constexpr const char* adTag = "ad_tag";
+  static constexpr const char* houseAdSubtitle = "house_ad_subtitle";
+  static constexpr const char* houseAdPlayFree = "house_ad_play_free";
+  static constexpr const char* houseAdWatchToWin = "house_ad_watch_to_win";
+  static constexpr const char* houseAdCloseIn = "house_ad_close_in";
+  static constexpr const char* houseAdRewardIn = "house_ad_reward_in";
+  static constexpr const char* houseAdRewardEarned = "house_ad_reward_earned";
+  static constexpr const char* houseAdTagline = "house_ad_tagline";
+  static constexpr const char* adNext = "ad_next";
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -63,6 +92,11 @@ struct LocalizationKey {
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      titleDay, titleGet, titleNewCar, resultMissionLevels, resultMissionPark, resultMissionCoins,
+      consentTitle, consentMessage, consentPolicy, consentAccept,
+      storeReviewTitle, storeReviewPrompt, storeReviewNotNow, storeReviewSubmit,
+      adTag, houseAdSubtitle, houseAdPlayFree, houseAdWatchToWin, houseAdCloseIn, houseAdRewardIn,
+      houseAdRewardEarned, houseAdTagline, adNext, gameTutorial,
   };
 };
 

@@ -1,5 +1,7 @@
 #include "presentation/localization_manager.h"
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/app.h"
@@ -109,13 +111,36 @@ std::optional<nlohmann::json> LocalizationManager::LoadNotificationMessages() co
 }  // namespace Bayline::Localization
 
 namespace Bayline::Localization {
-std::string LevelNumberText(int number) {
-  // The core's table of the language in use; a table read now when there is no core (tools).
+std::string LocalText(const std::string& key, const std::string& fallback) {
+  // The core's table of the language in use; else one read now and kept while the device
+  // language stays the same (tools, and texts asked for before the core has booted).
   LocalizationManager* m = TextLocalizer::managerSource ? TextLocalizer::managerSource() : nullptr;
-  std::string text = m ? m->GetText(LocalizationKey::levelNumber) : LocalizationManager().GetText(LocalizationKey::levelNumber);
-  if (text.empty()) text = "Level {0}";
-  size_t at = text.find("{0}");
-  if (at == std::string::npos) return text + " " + std::to_string(number);
-  return text.replace(at, 3, std::to_string(number));
+  static std::unique_ptr<LocalizationManager> own;
+  static std::string ownLanguage;
+  if (!m) {
+    const std::string language = LocalizationManager::LanguageCode(Engine::Platform::systemLanguage());
+    if (!own || ownLanguage != language) {
+      own = std::make_unique<LocalizationManager>();
+      ownLanguage = language;
+    }
+    m = own.get();
+  }
+  std::string text = m->GetText(key);
+  return text.empty() ? fallback : text;
+}
+
+std::string FormatText(std::string format, const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string token = "{" + std::to_string(i) + "}";
+    for (size_t at = format.find(token); at != std::string::npos; at = format.find(token, at + args[i].size()))
+      format.replace(at, token.size(), args[i]);
+  }
+  return format;
+}
+
+std::string LevelNumberText(int number) {
+  std::string text = LocalText(LocalizationKey::levelNumber, "Level {0}");
+  if (text.find("{0}") == std::string::npos) return text + " " + std::to_string(number);
+  return FormatText(text, {std::to_string(number)});
 }
 }  // namespace Bayline::Localization

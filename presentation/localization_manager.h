@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -62,4 +63,10 @@ namespace Bayline::Localization {
 /// The play screen's level label for level `number` (1 for the first) in the device language:
 /// "Level 3", "レベル 3", "等级 3".
 std::string LevelNumberText(int number);
+/// The text of `key` in the device language: from the game's table (TextLocalizer's manager
+/// source), else from a table read for the purpose (tools, or before the core has booted);
+/// `fallback` when neither has it.
+std::string LocalText(const std::string& key, const std::string& fallback);
+/// `format` with "{0}", "{1}", ... replaced by `args`.
+std::string FormatText(std::string format, const std::vector<std::string>& args);
 }  // namespace Bayline::Localization

@@ -1,3 +1,5 @@
+#include "presentation/localization_key.h"
+#include "presentation/localization_manager.h"
 #include "services/ad_service.h"
 
 #include <algorithm>
@@ -413,6 +415,20 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   auto& network = root->AddComponent<Sdk::LocalAdNetwork>();
   if (settings) network.settings = *settings;
   parts.network = &network;
+  network.houseAdTexts = [] {
+    using Bayline::Localization::LocalText;
+    using Key = Bayline::Localization::LocalizationKey;
+    Sdk::HouseAdTexts t;
+    t.adTag = LocalText(Key::adTag, t.adTag);
+    t.subtitle = LocalText(Key::houseAdSubtitle, t.subtitle);
+    t.playFree = LocalText(Key::houseAdPlayFree, t.playFree);
+    t.watchToWin = LocalText(Key::houseAdWatchToWin, t.watchToWin);
+    t.closeIn = LocalText(Key::houseAdCloseIn, t.closeIn);
+    t.rewardIn = LocalText(Key::houseAdRewardIn, t.rewardIn);
+    t.rewardEarned = LocalText(Key::houseAdRewardEarned, t.rewardEarned);
+    t.bannerTagline = LocalText(Key::houseAdTagline, t.bannerTagline);
+    return t;
+  };
   parts.headerBidding = std::make_shared<Sdk::LocalHeaderBidding>(&network.settings);
   network.headerBidding = parts.headerBidding.get();
   parts.attribution = std::make_shared<Sdk::LocalAttribution>();
@@ -434,7 +450,7 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   labelRect.SetSizeDelta({900, 160});
   auto& label = labelObj->AddComponent<Engine::UI::Text>();
   label.SetFont("mplus-1c-heavy");
-  label.SetText("NEXT \xE2\x96\xB6");
+  label.SetText(Bayline::Localization::LocalText(Bayline::Localization::LocalizationKey::adNext, "NEXT \xE2\x96\xB6"));
   label.fontSize = 96;
   label.alignment = Engine::UI::TextAnchor::MiddleCenter;
   label.raycastTarget = false;

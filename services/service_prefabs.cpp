@@ -9,6 +9,8 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "presentation/localization_key.h"
+#include "presentation/localization_manager.h"
 #include "sdk/review/review_dialog.h"
 #include "sdk/review/review_provider.h"
 #include "services/fps_view.h"
@@ -24,6 +26,8 @@ namespace Build = Engine::UI::Build;
 namespace Shapes = Engine::UI::Shapes;
 
 constexpr const char* kFont = "mplus-1c-heavy";
+using Key = Bayline::Localization::LocalizationKey;
+using Bayline::Localization::LocalText;
 const Color kInk{0.13f, 0.15f, 0.2f, 1};
 const Color kMutedInk{0.36f, 0.39f, 0.45f, 1};
 const Color kBlue{0.16f, 0.42f, 0.93f, 1};
@@ -94,6 +98,7 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
   Engine::Object* o = Engine::Object::Create("GdprDialog", parent);
   Engine::GetRectTransform(*o).Stretch();
   auto& dialog = o->AddComponent<HyperCasual::GdprDialog>();
+  dialog.messageText = LocalText(Key::consentMessage, dialog.messageText);
   Engine::Ref<HyperCasual::GdprDialog> self = &dialog;
 
   Engine::Object* dim = Build::Fill("BlackScreen", &o->transform());
@@ -115,7 +120,7 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
                   PadlockIcon());
 
   Engine::Object* title = Build::Node("Title", c, {0.5f, 1}, {0, -350}, {size.x - 80, 90});
-  Build::AddLabel(*title, "Your privacy", 66, kInk, Engine::Font::Load(kFont));
+  Build::AddLabel(*title, LocalText(Key::consentTitle, "Your privacy"), 66, kInk, Engine::Font::Load(kFont));
 
   Engine::Object* message = Build::Node("Message", c, {0.5f, 0.5f}, {0, 20}, {size.x - 140, 380});
   auto& text = Build::AddLabel(*message, dialog.messageText, 44, kMutedInk, Engine::Font::Load(kFont));
@@ -126,12 +131,13 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
   dialog.messageLabel = &text;
 
   auto& policy = PillButton("PrivacyPolicyButton", c, {0.5f, 0}, {0, 330}, {size.x - 160, 130}, kPaleBlue,
-                            "Privacy policy", 46, kBlue);
+                            LocalText(Key::consentPolicy, "Privacy policy"), 46, kBlue);
   policy.onClick.AddListener([self] {
     if (auto* d = self.get()) d->OnClickGdprPrivacyPolicy();
   });
   dialog.privacyPolicyButton = &policy;
-  auto& accept = PillButton("AcceptButton", c, {0.5f, 0}, {0, 150}, {size.x - 160, 150}, kGreen, "Accept", 62,
+  auto& accept = PillButton("AcceptButton", c, {0.5f, 0}, {0, 150}, {size.x - 160, 150}, kGreen,
+                            LocalText(Key::consentAccept, "Accept"), 62,
                             {1, 1, 1, 1});
   accept.onClick.AddListener([self] {
     if (auto* d = self.get()) d->OnClickGdprAccept();
@@ -142,6 +148,19 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
 }
 }  // namespace
 
+std::shared_ptr<Sdk::ReviewDialogScreen> MakeReviewSheet() {
+  auto sheet = std::make_shared<Sdk::ReviewDialogScreen>();
+  sheet->texts = [] {
+    Sdk::ReviewTexts t;
+    t.title = LocalText(Key::storeReviewTitle, t.title);
+    t.prompt = LocalText(Key::storeReviewPrompt, t.prompt);
+    t.notNow = LocalText(Key::storeReviewNotNow, t.notNow);
+    t.submit = LocalText(Key::storeReviewSubmit, t.submit);
+    return t;
+  };
+  return sheet;
+}
+
 void RegisterServicePrefabs() {
   Engine::Resources::RegisterPrefab("Quillon/Prefabs/FpsView", BuildFpsView);
   Engine::Resources::RegisterPrefab("Quillon/Prefabs/GdprDialog", BuildGdprDialog);
@@ -149,7 +168,7 @@ void RegisterServicePrefabs() {
 
 std::shared_ptr<Sdk::ReviewProvider> MakeStoreReviewProvider() {
   auto provider = std::make_shared<Sdk::LocalReviewProvider>();
-  if (!Engine::Platform::headless) provider->SetView(std::make_shared<Sdk::ReviewDialogScreen>());
+  if (!Engine::Platform::headless) provider->SetView(MakeReviewSheet());
   return provider;
 }
 

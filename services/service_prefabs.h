@@ -3,6 +3,7 @@
 
 namespace Sdk {
 class ReviewProvider;
+class ReviewDialogScreen;
 }
 
 namespace Quillon {
@@ -12,4 +13,6 @@ void RegisterServicePrefabs();
 /// The store review the hub of a game build uses: the local provider with its review sheet on
 /// screen, or, headless (where nobody could answer it), without one so the flow ends at once.
 std::shared_ptr<Sdk::ReviewProvider> MakeStoreReviewProvider();
+/// The store's review sheet, in the player's language.
+std::shared_ptr<Sdk::ReviewDialogScreen> MakeReviewSheet();
 }  // namespace Quillon

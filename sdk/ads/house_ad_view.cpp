@@ -75,14 +75,19 @@ void ParkingScene(Engine::Transform* parent) {
   Panel("RouteToSpot", t, {0.5f, 0.5f}, {-300, 110}, {26, 100}, route);
 }
 
-std::string CountdownText(HouseAdKind kind, float remaining) {
-  int s = int(std::ceil(std::max(0.0f, remaining)));
-  return (kind == HouseAdKind::Interstitial ? "Close in " : "Reward in ") + std::to_string(s);
+std::string CountdownText(const HouseAdTexts& texts, HouseAdKind kind, float remaining) {
+  const int s = int(std::ceil(std::max(0.0f, remaining)));
+  std::string text = kind == HouseAdKind::Interstitial ? texts.closeIn : texts.rewardIn;
+  const size_t at = text.find("{0}");
+  if (at == std::string::npos) return text + " " + std::to_string(s);
+  return text.replace(at, 3, std::to_string(s));
 }
 
 }  // namespace
 
-HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose) : kind_(kind) {
+HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose,
+                         HouseAdTexts texts)
+    : kind_(kind), texts_(std::move(texts)) {
   Engine::Object* root = Engine::Object::Create(kind == HouseAdKind::Interstitial ? "HouseInterstitial" : "HouseRewarded",
                                                 canvas);
   Engine::GetRectTransform(*root).Stretch();
@@ -93,17 +98,18 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
   Engine::Transform* t = &root->transform();
 
   Panel("AdTag", t, {0, 1}, {90, -70}, {120, 64}, {1, 1, 1, 0.85f});
-  Label("AdTagText", t, {0, 1}, {90, -70}, {120, 64}, "Ad", 40, kNight);
+  Label("AdTagText", t, {0, 1}, {90, -70}, {120, 64}, texts_.adTag, 40, kNight);
 
   headline_ = &Label("Title", t, {0.5f, 1}, {0, -300}, {1000, 300}, "BAY LINE", 200, kWhite);
-  Label("Subtitle", t, {0.5f, 1}, {0, -500}, {1000, 100}, "Draw a line. Park every car.", 64, kCarColors[3]);
+  Label("Subtitle", t, {0.5f, 1}, {0, -500}, {1000, 100}, texts_.subtitle, 64, kCarColors[3]);
   ParkingScene(t);
 
   auto& play = Panel("PlayNow", t, {0.5f, 0}, {0, 360}, {640, 170}, kCarColors[2]);
   Label("PlayNowText", &play.transform(), {0.5f, 0.5f}, {0, 0}, {640, 170},
-        kind == HouseAdKind::Rewarded ? "WATCH TO WIN" : "PLAY FREE", 84, kWhite);
+        kind == HouseAdKind::Rewarded ? texts_.watchToWin : texts_.playFree, 84, kWhite);
 
-  countdown_ = &Label("Countdown", t, {1, 1}, {-300, -70}, {380, 80}, CountdownText(kind, 0), 48, {1, 1, 1, 0.9f});
+  countdown_ = &Label("Countdown", t, {1, 1}, {-300, -70}, {380, 80}, CountdownText(texts_, kind, 0), 48,
+                      {1, 1, 1, 0.9f});
 
   Panel("ProgressTrack", t, {0.5f, 0}, {0, 120}, {900, 24}, {1, 1, 1, 0.2f});
   auto& bar = Panel("Progress", t, {0.5f, 0}, {0, 120}, {900, 24}, kCarColors[3]);
@@ -134,7 +140,7 @@ void HouseAdView::SetCountdown(float remaining, float progress) {
   if (rewardEarned_) return;
   if (auto* label = countdown_.get()) {
     if (kind_ == HouseAdKind::Interstitial && remaining <= 0) label->SetText("");
-    else label->SetText(CountdownText(kind_, remaining));
+    else label->SetText(CountdownText(texts_, kind_, remaining));
   }
 }
 
@@ -148,7 +154,7 @@ void HouseAdView::SetClosable(bool closable) {
 
 void HouseAdView::SetRewardEarned() {
   rewardEarned_ = true;
-  if (auto* label = countdown_.get()) label->SetText("Reward earned!");
+  if (auto* label = countdown_.get()) label->SetText(texts_.rewardEarned);
   if (auto* title = headline_.get()) title->color = kCarColors[3];
 }
 
@@ -158,7 +164,7 @@ std::string HouseAdView::countdownText() const { return countdown_ ? countdown_-
 
 // ---- banner -----------------------------------------------------------------------------------
 
-HouseBannerView::HouseBannerView(Engine::Transform* canvas) {
+HouseBannerView::HouseBannerView(Engine::Transform* canvas, const HouseAdTexts& texts) {
   Engine::Object* root = Engine::Object::Create("HouseBanner", canvas);
   auto& r = Engine::GetRectTransform(*root);
   r.SetAnchors({0, 0}, {1, 0});
@@ -173,9 +179,9 @@ HouseBannerView::HouseBannerView(Engine::Transform* canvas) {
   for (int i = 0; i < 4; ++i)
     Panel("Car", t, {0, 0.5f}, {60 + 55 * float(i), 0}, {40, 80}, kCarColors[i]);
   Label("Title", t, {0.5f, 0.5f}, {80, 16}, {700, 70}, "BAY LINE", 64, kNight);
-  Label("Tagline", t, {0.5f, 0.5f}, {80, -44}, {700, 44}, "Park them all - new cars every week", 34, kAsphalt);
+  Label("Tagline", t, {0.5f, 0.5f}, {80, -44}, {700, 44}, texts.bannerTagline, 34, kAsphalt);
   Panel("AdTag", t, {1, 1}, {-50, -26}, {70, 40}, {0, 0, 0, 0.25f});
-  Label("AdTagText", t, {1, 1}, {-50, -26}, {70, 40}, "Ad", 28, kWhite);
+  Label("AdTagText", t, {1, 1}, {-50, -26}, {70, 40}, texts.adTag, 28, kWhite);
   root->SetActive(false);
 }
 

@@ -19,12 +19,26 @@ namespace Sdk {
 
 enum class HouseAdKind { Interstitial, Rewarded };
 
+/// The words of the house ads. The game passes them in its player's language; these English
+/// ones stand when it does not. "{0}" in the countdowns is the seconds left.
+struct HouseAdTexts {
+  std::string adTag = "Ad";
+  std::string subtitle = "Draw a line. Park every car.";
+  std::string playFree = "PLAY FREE";
+  std::string watchToWin = "WATCH TO WIN";
+  std::string closeIn = "Close in {0}";
+  std::string rewardIn = "Reward in {0}";
+  std::string rewardEarned = "Reward earned!";
+  std::string bannerTagline = "Park them all - new cars every week";
+};
+
 /// One full-screen house ad on screen.
 class HouseAdView {
  public:
   /// Builds the ad under `canvas` (a stretched panel that takes every touch). `onClose` runs
   /// when the close button is clicked while it is shown.
-  HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose);
+  HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose,
+              HouseAdTexts texts = {});
   ~HouseAdView();
   HouseAdView(const HouseAdView&) = delete;
   HouseAdView& operator=(const HouseAdView&) = delete;
@@ -44,6 +58,7 @@ class HouseAdView {
 
  private:
   HouseAdKind kind_;
+  HouseAdTexts texts_;
   Engine::Ref<Engine::Object> root_;
   Engine::Ref<Engine::UI::Text> countdown_;
   Engine::Ref<Engine::UI::Image> progressBar_;
@@ -59,7 +74,7 @@ class HouseBannerView {
   /// The strip's height in canvas units (the canvas is 1080 wide).
   static constexpr int kHeight = 160;
 
-  explicit HouseBannerView(Engine::Transform* canvas);
+  explicit HouseBannerView(Engine::Transform* canvas, const HouseAdTexts& texts = {});
   ~HouseBannerView();
   HouseBannerView(const HouseBannerView&) = delete;
   HouseBannerView& operator=(const HouseBannerView&) = delete;

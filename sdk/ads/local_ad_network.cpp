@@ -287,7 +287,7 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   showing_->format = format;
   showing_->view = std::make_unique<HouseAdView>(
       CanvasTransform(), format == Format::Interstitial ? HouseAdKind::Interstitial : HouseAdKind::Rewarded,
-      [this] { Close(); });
+      [this] { Close(); }, houseAdTexts ? houseAdTexts() : HouseAdTexts{});
   showing_->view->SetCountdown(format == Format::Interstitial ? settings.interstitialCloseDelay : settings.rewardedLength,
                                0);
   const double revenue = format == Format::Interstitial ? settings.interstitialRevenue : settings.rewardedRevenue;
@@ -354,7 +354,7 @@ void LocalAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition po
   if (position != BannerPosition::BottomCenter)
     Engine::Log::Warning("LocalAdNetwork: the house banner only sits at the bottom centre");
   bannerUnit_ = adUnitId;
-  banner_ = std::make_unique<HouseBannerView>(CanvasTransform());
+  banner_ = std::make_unique<HouseBannerView>(CanvasTransform(), houseAdTexts ? houseAdTexts() : HouseAdTexts{});
 }
 
 void LocalAdNetwork::SetBannerBackgroundColor(const std::string& adUnitId, AdColor color) {

@@ -12,6 +12,7 @@
 // rewarded video after the reward.
 //
 // The settings come from the "network" section of Config/ads.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "engine/core/object.h"
 #include "sdk/ads/ad_sdk.h"
+#include "sdk/ads/house_ad_view.h"
 
 namespace Engine::UI {
 class Button;
@@ -65,6 +67,9 @@ struct AdNetworkSettings {
 class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
  public:
   AdNetworkSettings settings = AdNetworkSettings::FromConfig();
+  /// The words of the house ads, asked for as each ad or banner is built (the game answers in
+  /// its player's language); English without it.
+  std::function<HouseAdTexts()> houseAdTexts;
   /// The header-bidding stand-in ticked by this network's frame (it has none of its own).
   LocalHeaderBidding* headerBidding = nullptr;
 

@@ -78,7 +78,7 @@ void ReviewDialog::Close() {
   if (fn) fn();
 }
 
-ReviewDialog* BuildReviewDialog(Engine::Transform* parent) {
+ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& texts) {
   Engine::Object* root = Engine::Object::Create("ReviewDialog", parent);
   Engine::GetRectTransform(*root).Stretch();
   auto& dialog = root->AddComponent<ReviewDialog>();
@@ -104,9 +104,11 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent) {
                   Shapes::RoundedRect(6));
   AppIcon(s, {0, -160}, 150);
   Engine::Object* titleObj = Build::Node("Title", s, {0.5f, 1}, {0, -300}, {960, 80});
-  dialog.title = &Build::AddLabel(*titleObj, "Enjoying " + dialog.appName + "?", 60, kInk, Engine::Font::Load(kFont));
+  std::string title = texts.title;
+  if (size_t at = title.find("{0}"); at != std::string::npos) title.replace(at, 3, dialog.appName);
+  dialog.title = &Build::AddLabel(*titleObj, title, 60, kInk, Engine::Font::Load(kFont));
   Engine::Object* prompt = Build::Node("Prompt", s, {0.5f, 1}, {0, -380}, {960, 60});
-  Build::AddLabel(*prompt, "Tap a star to rate it on the store.", 40, kMutedInk, Engine::Font::Load(kFont));
+  Build::AddLabel(*prompt, texts.prompt, 40, kMutedInk, Engine::Font::Load(kFont));
 
   for (int i = 0; i < 5; ++i) {
     Engine::Object* star = Build::Node("Star", s, {0.5f, 1}, {float(i - 2) * 168, -520}, {150, 150});
@@ -128,8 +130,8 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent) {
     Build::AddLabel(*Build::Fill("Label", &o->transform()), caption, 48, ink, Engine::Font::Load(kFont));
     return &b;
   };
-  dialog.notNowButton = addButton("NotNowButton", -235, {0.94f, 0.95f, 0.97f, 1}, "Not now", kStoreGreen);
-  dialog.submitButton = addButton("SubmitButton", 235, kStoreGreen, "Submit", {1, 1, 1, 1});
+  dialog.notNowButton = addButton("NotNowButton", -235, {0.94f, 0.95f, 0.97f, 1}, texts.notNow, kStoreGreen);
+  dialog.submitButton = addButton("SubmitButton", 235, kStoreGreen, texts.submit, {1, 1, 1, 1});
   dialog.notNowButton->onClick.AddListener([self] {
     if (auto* d = self.get()) d->NotNow();
   });
@@ -151,7 +153,7 @@ void ReviewDialogScreen::Open(std::function<void()> closed) {
   canvas.sortingOrder = kSortingOrder;
   canvasObj->AddComponent<UI::CanvasScaler>();
   canvas_ = canvasObj;
-  ReviewDialog* dialog = BuildReviewDialog(&canvasObj->transform());
+  ReviewDialog* dialog = BuildReviewDialog(&canvasObj->transform(), texts ? texts() : ReviewTexts{});
   dialog_ = dialog;
   Engine::Ref<Engine::Object> canvasRef = canvasObj;
   dialog->onClosed = [canvasRef, closed = std::move(closed)] {

@@ -16,6 +16,15 @@ class Text;
 
 namespace Sdk {
 
+/// The sheet's words. The game passes them in its player's language; these English ones stand
+/// when it does not. "{0}" in the title is the game's name.
+struct ReviewTexts {
+  std::string title = "Enjoying {0}?";
+  std::string prompt = "Tap a star to rate it on the store.";
+  std::string notNow = "Not now";
+  std::string submit = "Submit";
+};
+
 class ReviewDialog : public Engine::Component {
  public:
   std::string appName = "Bay Line";
@@ -46,7 +55,7 @@ class ReviewDialog : public Engine::Component {
 };
 
 /// Builds the sheet under `parent` (a stretched rectangle of a canvas).
-ReviewDialog* BuildReviewDialog(Engine::Transform* parent);
+ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& texts = {});
 
 /// The review screen of the local provider: each Open puts the sheet on a canvas of its own
 /// above everything else, and takes both away when the player leaves it.
@@ -57,6 +66,8 @@ class ReviewDialogScreen : public ReviewDialogView {
 
   ~ReviewDialogScreen() override;
   void Open(std::function<void()> closed) override;
+  /// The sheet's words, asked for at each Open; English without it.
+  std::function<ReviewTexts()> texts;
   /// The sheet on screen now, if any.
   ReviewDialog* dialog() const { return dialog_.get(); }
 

@@ -105,8 +105,10 @@ void LevelEventLog::WriteKept(bool withPickUps) {
                                        {"auto", isAuto},
                                        {"enemy", c.isEnemy()}});
       if (arrived)
-        GameEvents::Emit("car_arrived",
-                         {{"level", name_}, {"car", int(i)}, {"color", GameColorName(c.bodyColor())}, {"auto", isAuto}});
+        GameEvents::Emit("car_arrived", {{"level", name_},
+                                         {"car", int(i)},
+                                         {"color", GameColorName(c.bodyColor())},
+                                         {"auto", isAuto}});
     }
     if (withPickUps) {
       for (int n : coins_) GameEvents::Emit("pick_up", {{"level", name_}, {"item", "Coin"}, {"coins", n}});

@@ -37,8 +37,6 @@ class LevelEventLog {
   /// the last call. Pick-ups count only while the owner is in state Game.
   void EndOfFrame();
 
-  const std::string& levelName() const { return name_; }
-
  private:
   void Listen(Level& level);
   void WriteKept(bool withPickUps);

@@ -79,7 +79,6 @@ class LevelRunner {
   void UpdateShadowReach();
 
   Level* level() const { return level_.get(); }
-  const std::string& levelName() const { return log_.levelName(); }
   /// Null until UseCamera.
   Quillon::CameraController* cameraController() const { return cameraController_.get(); }
   const Engine::Vec3& defaultForward() const { return forward_; }

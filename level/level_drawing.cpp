@@ -193,6 +193,7 @@ void Level::OnEndDrag(Engine::PointerEventData& eventData) {
   _touchedVehicles.push_back(v);
   s->pointerId = CarState::kNoPointer;
   s->dragging = false;
+  _events.lineFinished.Invoke(IndexOf(*car), *car, int(s->points.size()), s->arrived);
   // The replay waits for the last finger: lines drawn together start together.
   if (!IsAnyDragging()) Play();
   ResetUndoButton();

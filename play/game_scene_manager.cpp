@@ -16,7 +16,6 @@
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
-#include "engine/render/light.h"
 #include "engine/render/render_texture.h"
 #include "engine/ui/ui.h"
 #include "level/background.h"
@@ -33,7 +32,6 @@
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
-#include "play/camera_controller.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
@@ -85,12 +83,7 @@ void GameSceneManager::Awake() {
 // --- start-up --------------------------------------------------------------------------------
 
 void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
-  if (camera) {
-    _defaultCameraForward = camera->transform().forward();
-    Engine::Transform* rig = camera->transform().parent() ? camera->transform().parent() : &camera->transform();
-    _quillonCameraController = std::make_unique<Quillon::CameraController>(*camera, *rig, true);
-    _quillonCameraController->SetStiffness(8);
-  }
+  if (camera) _runner.UseCamera(*camera, camera->transform().forward());
   ApplyTuning();
   ApplyAbTestUi();
   if (_tutorial) _tutorial->SetActive(false);
@@ -196,7 +189,7 @@ void GameSceneManager::ApplyAbTestUi() {
 
 // --- one level -------------------------------------------------------------------------------
 
-Level* GameSceneManager::level() const { return _level.get(); }
+Level* GameSceneManager::level() const { return _runner.level(); }
 
 float GameSceneManager::gameTime() const {
   Level* l = level();
@@ -242,25 +235,18 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   if (_coinCounter) _coinCounter->SetAmount(user.coins());
   if (_levelCompleteAnimation) _levelCompleteAnimation->gameObject().SetActive(false);
 
-  const bool first = !_level;
-  if (Level* old = _level.get()) {
-    _level.Reset();
-    // Off at once, so its bodies leave the world before the next physics step.
-    old->gameObject().SetActive(false);
-    Engine::Destroy(&old->gameObject());
-  }
+  const bool first = !level();
+  _runner.DestroyLevel();
 
   Level* l = _levelManager->InstantiateLevel(_levelRoot, levelIndexInBundle);
   l->transform().SetLocalPosition({0, 0, 0});
-  _level = l;
-  GameEvents::Emit("level_prepare", {{"index", levelIndexInBundle}, {"level", l->gameObject().name()}});
   l->Init(this, _startLinePrefab, _chalkLinePrefab, _gravelEffectPrefab, _autoGoalSprite, _coinPrefab,
           user.HasClearedResult(levelIndexInBundle));
-  _events.Begin(*l);
+  _runner.Begin(*l, levelIndexInBundle, l->gameObject().name());
 
   if (first) {
     SetDefaultCamera();
-    if (_quillonCameraController) _quillonCameraController->Converge();
+    _runner.Converge();
   } else if (_levelRoot) {
     Engine::Vec3 p = _levelRoot->localPosition();
     _levelRoot->SetLocalPosition({_levelTransitionXInterval, p.y, p.z});
@@ -310,11 +296,7 @@ void GameSceneManager::GameStart() {
               if (auto* m = self.get()) m->OnChallengeUiComplete(accepted);
             },
             user.coins() < price ? 0 : price);
-      if (_quillonCameraController && _camera) {
-        auto points = l->GetBoundingPoints();
-        _quillonCameraController->FitByMove(_camera->transform().forward(), kChallengeTopMargin,
-                                            kChallengeBottomMargin, 0, 0, points);
-      }
+      if (_camera) _runner.FrameLevel(_camera->transform().forward(), kChallengeTopMargin, kChallengeBottomMargin);
     }
   } else {
     if (!_title) ShowInstruction();
@@ -333,12 +315,7 @@ void GameSceneManager::GameStart() {
   }
 }
 
-void GameSceneManager::SetDefaultCamera() {
-  Level* l = level();
-  if (!l || !_quillonCameraController) return;
-  auto points = l->GetBoundingPoints();
-  _quillonCameraController->FitByMove(_defaultCameraForward, kDefaultTopMargin, kDefaultBottomMargin, 0, 0, points);
-}
+void GameSceneManager::SetDefaultCamera() { _runner.FrameLevel(); }
 
 void GameSceneManager::OnLevelSlidedIn() {
   const RemoteSettings* remote = Remote();
@@ -349,16 +326,9 @@ void GameSceneManager::OnLevelSlidedIn() {
   if (_undoButton) _undoButton->ToDefault();
   if (_gameScene) _gameScene->ShowSkinButton();
   _state = State::Game;
-  Level* l = level();
-  if (l) l->StartGame();
+  _runner.Start();
   _isWaitingRestore = false;
   if (_skinButton) _skinButton->SetEnlargeAnimationEnabled(true);
-  if (l)
-    GameEvents::Emit("level_start", {{"index", _levelIndexInBundle},
-                                     {"level", l->gameObject().name()},
-                                     {"cars", int(l->cars().size())},
-                                     {"challenge", l->isChallenge},
-                                     {"bonus", l->type() == Level::Type::Bonus}});
 }
 
 void GameSceneManager::SetSkipButtonMode() {
@@ -382,13 +352,11 @@ void GameSceneManager::UpdateCarSkin() {
 }
 
 void GameSceneManager::OnFirstGoal() {
-  GameEvents::Emit("first_goal", {{"level", LevelName()}});
   if (Core::instance && Core::instance->analytics)
     Core::instance->analytics->OnLevelFirstGoal(LevelName(), _levelIndexInBundle + 1, Common::user().playTime());
 }
 
 void GameSceneManager::OnFirstFailure() {
-  GameEvents::Emit("level_fail_once", {{"index", _levelIndexInBundle}, {"level", LevelName()}});
   const RemoteSettings* remote = Remote();
   if (remote && remote->hintAfterFail()) SetSkipButtonVisible(true);
 }
@@ -417,22 +385,7 @@ void GameSceneManager::OnChallengeUiComplete(bool accepted) {
 
 void GameSceneManager::ManualUpdate(float deltaTime) {
   if (_skinButton) _skinButton->SetNewBadge(Common::user().hasNewCar());
-  Level* l = level();
-  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualUpdate(deltaTime);
-  if (l) _events.Poll(*l, _state == State::Game);
-  if (!(Core::instance && Core::instance->cameraMoved())) {
-    if (_quillonCameraController) _quillonCameraController->ManualUpdate(deltaTime);
-    if (l && _camera) {
-      // Shadows reach exactly as far as the level does.
-      float depth = 0;
-      const Engine::Mat4 view = _camera->worldToCameraMatrix();
-      for (const Engine::Vec3& p : l->GetBoundingPoints()) {
-        Engine::Vec3 w = l->transform().TransformPoint(p);
-        depth = std::max(depth, (view * Engine::Vec4(w, 1)).z);
-      }
-      if (depth > 0) Engine::RenderSettings::shadowDistance = depth;
-    }
-  }
+  _runner.Update(deltaTime);
   if (_levelCompleteAnimation && _camera) {
     Engine::Transform& cam = _camera->transform();
     _levelCompleteAnimation->transform().SetPositionAndRotation(
@@ -440,10 +393,7 @@ void GameSceneManager::ManualUpdate(float deltaTime) {
   }
 }
 
-void GameSceneManager::ManualFixedUpdate() {
-  Level* l = level();
-  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualFixedUpdate();
-}
+void GameSceneManager::ManualFixedUpdate() { _runner.FixedUpdate(); }
 
 void GameSceneManager::ManualLateUpdate() {
   if (!_willCrashEffect) return;
@@ -480,38 +430,37 @@ void GameSceneManager::OnContactCars(const Engine::Collision& collision, bool is
 
 bool GameSceneManager::CanTouchVehicle() const { return _state == State::Game && !_isWaitingRestore; }
 
-void GameSceneManager::ForwardPointer(Kind kind, Engine::PointerEventData& e) {
-  if (!CanTouchVehicle()) return;
-  Level* l = level();
-  if (!l) return;
+void GameSceneManager::ForwardPointer(LevelRunner::Pointer kind, Engine::PointerEventData& e) {
+  using Pointer = LevelRunner::Pointer;
+  if (!CanTouchVehicle() || !level()) return;
+  if (kind == Pointer::Down && _undoButton) _undoButton->ToDefault();
+  _runner.Forward(kind, e);
+  // What the play screen around the level does about the touch.
   switch (kind) {
-    case kDown:
-      if (_undoButton) _undoButton->ToDefault();
-      l->OnPointerDown(e);
+    case Pointer::Down:
       if (_coinCounter) _coinCounter->HidePopup();
       break;
-    case kUp: l->OnPointerUp(e); break;
-    case kBeginDrag:
-      l->OnBeginDrag(e);
+    case Pointer::BeginDrag:
       if (!_draggedOnce) {
         _draggedOnce = true;
         HideInstruction();
         if (_skinButton) _skinButton->SetEnlargeAnimationEnabled(false);
       }
       break;
-    case kDrag: l->OnDrag(e); break;
-    case kEndDrag:
-      _events.EndDrag(*l, e, l->gameObject().name());
+    case Pointer::EndDrag:
       if (_tutorial && _tutorial->activeSelf()) _tutorial->SetActive(false);
       break;
+    default: break;
   }
 }
 
-void GameSceneManager::OnPointerDown(Engine::PointerEventData& e) { ForwardPointer(kDown, e); }
-void GameSceneManager::OnPointerUp(Engine::PointerEventData& e) { ForwardPointer(kUp, e); }
-void GameSceneManager::OnBeginDrag(Engine::PointerEventData& e) { ForwardPointer(kBeginDrag, e); }
-void GameSceneManager::OnDrag(Engine::PointerEventData& e) { ForwardPointer(kDrag, e); }
-void GameSceneManager::OnEndDrag(Engine::PointerEventData& e) { ForwardPointer(kEndDrag, e); }
+void GameSceneManager::OnPointerDown(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::Down, e); }
+void GameSceneManager::OnPointerUp(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::Up, e); }
+void GameSceneManager::OnBeginDrag(Engine::PointerEventData& e) {
+  ForwardPointer(LevelRunner::Pointer::BeginDrag, e);
+}
+void GameSceneManager::OnDrag(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::Drag, e); }
+void GameSceneManager::OnEndDrag(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::EndDrag, e); }
 
 void GameSceneManager::ShowTemporaryCoinCount() {
   Level* l = level();
@@ -527,10 +476,8 @@ void GameSceneManager::ShowTemporaryKeyCount() {
 
 void GameSceneManager::Undo() {
   if (_undoButton) _undoButton->ToDefault();
-  Level* l = level();
-  if (!l || !CanTouchVehicle()) return;
-  const bool result = l->Undo();
-  GameEvents::Emit("undo", {{"level", LevelName()}, {"result", result}, {"undoCount", l->undoCount}});
+  if (!level() || !CanTouchVehicle()) return;
+  _runner.Undo();
   WaitRestore();
   ShowTemporaryCoinCount();
   ShowTemporaryKeyCount();
@@ -605,7 +552,6 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
     coins = keys = 0;
   } else if (l) {
     ++_clearedCount;
-    _events.Cleared(*l, _levelIndexInBundle, LevelName(), coins, keys, e);
   }
   StartRoutine(CoGameOver(isSkip, coins, keys, firstEnd, e.itemCompleted));
 }
@@ -641,7 +587,7 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
                                       {"userCoins", user.coins()},
                                       {"userKeys", user.keys()}});
 
-    if (_gameScene) co_await _gameScene->CoWillCompleteLevel(_level, coins, keys);
+    if (_gameScene) co_await _gameScene->CoWillCompleteLevel(Engine::Ref<Level>(level()), coins, keys);
 
     if (_levelCompleteAnimation) {
       _levelCompleteAnimation->gameObject().SetActive(true);

@@ -1,9 +1,10 @@
 #pragma once
-// The play screen's controller: owns the level on screen, prepares and starts each level and
-// slides it in, drives it every frame and physics step, forwards the player's touches to it
-// while a level is being played, gives crash feedback, runs undo, skip and hint, and runs the
-// level-end sequence (results, coins, keys and points, the reward screens, an interstitial,
-// the save, and the next level sliding in).
+// The play screen's controller: prepares and starts each level and slides it in, lets the
+// player's touches through to it while a level is being played, gives crash feedback, runs
+// undo, skip and hint, and runs the level-end sequence (results, coins, keys and points, the
+// reward screens, an interstitial, the save, and the next level sliding in). Its level runner
+// (play/level_runner.h) keeps the level, drives it, frames the camera and writes the event log,
+// as the tools' level host does.
 //
 // It is the event system's play area: touches no UI element took reach it.
 #include <functional>
@@ -18,7 +19,7 @@
 #include "engine/tween/tween.h"
 #include "level/level_owner.h"
 #include "level/level_types.h"
-#include "play/level_event_log.h"
+#include "play/level_runner.h"
 #include "play/play_screen_widgets.h"
 
 namespace Engine {
@@ -56,9 +57,6 @@ class GameSceneManager final : public Engine::Component,
  public:
   using State = ILevelOwner::State;
 
-  // Margins of the default camera fit (fractions of the screen height).
-  static constexpr float kDefaultTopMargin = 0.06153846f;
-  static constexpr float kDefaultBottomMargin = 0.12307692f;
   // Room left for the challenge offer.
   static constexpr float kChallengeTopMargin = 0.17230769f;
   static constexpr float kChallengeBottomMargin = 0.28923076f;
@@ -169,8 +167,8 @@ class GameSceneManager final : public Engine::Component,
   bool isWaitingRestore() const { return _isWaitingRestore; }
   bool draggedOnce() const { return _draggedOnce; }
   int levelCompleteCountInSession() const { return _levelCompleteCountInSession; }
-  const Engine::Vec3& defaultCameraForward() const { return _defaultCameraForward; }
-  Quillon::CameraController* cameraController() const { return _quillonCameraController.get(); }
+  const Engine::Vec3& defaultCameraForward() const { return _runner.defaultForward(); }
+  Quillon::CameraController* cameraController() const { return _runner.cameraController(); }
   Title* title() const { return _title.get(); }
   Instruction* instruction() const { return _instruction.get(); }
   ChallengeUi* challengeUi() const { return _challengeUi.get(); }
@@ -189,15 +187,13 @@ class GameSceneManager final : public Engine::Component,
   std::function<void()> requestNotificationAuthorization;
 
  private:
-  enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
   void OnLevelSlidedIn();
-  void ForwardPointer(Kind kind, Engine::PointerEventData& eventData);
+  void ForwardPointer(LevelRunner::Pointer kind, Engine::PointerEventData& eventData);
   std::string LevelName() const;
   void ApplyTuning();
 
   State _state = State::None;
   std::unique_ptr<LevelManager> _levelManager;
-  Engine::Ref<Level> _level;
   GameScene* _gameScene = nullptr;
   int _levelIndexInBundle = 0;
   bool _fromLevelSelection = false;
@@ -212,13 +208,11 @@ class GameSceneManager final : public Engine::Component,
   Engine::Ref<ChallengeUi> _challengeUi;
   Engine::Ref<PointGauge> _pointGauge;
   Engine::Ref<ResultUi> _resultUi;
-  std::unique_ptr<Quillon::CameraController> _quillonCameraController;
-  Engine::Vec3 _defaultCameraForward{0, 0, 1};
 
   // The deformation every car reads: the play scene's values scaled by the remote settings.
   CrashDeformationParams _crashDeformation;
   LevelTuning _tuning;
-  LevelEventLog _events;
+  LevelRunner _runner;
   std::unique_ptr<ICoinGetEffectManager> _coinEffectRelay;
   Engine::Tweener _slide;
   Engine::Tweener _shake;

@@ -130,6 +130,11 @@ struct PlayScreen : ::testing::Test {
   bool UntilPlaying(int maxFrames = 2000) {
     return RunUntil([&] { return manager->state() == State::Game; }, maxFrames);
   }
+  // What the level does when it is cleared: it raises the clear, then hands the end over.
+  void ClearAsTheLevelDoes(int coins, int keys, const LevelEvaluation& e) {
+    manager->level()->events().cleared.Invoke(coins, keys, e);
+    manager->GameOver(false, coins, keys, e);
+  }
   int Count(const std::string& event) const {
     int n = 0;
     for (auto& l : events) n += l.find("\"event\":\"" + event + "\"") != std::string::npos;
@@ -223,8 +228,8 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   e.runLength = 12.5f;
   e.hintLength = 11;
   e.itemCompleted = true;
-  manager->GameOver(false, 4, 2, e);
-  manager->GameOver(false, 4, 2, e);  // a second end while the first runs is ignored
+  ClearAsTheLevelDoes(4, 2, e);
+  ClearAsTheLevelDoes(4, 2, e);  // a second end while the first runs is ignored
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
   EXPECT_EQ(user.coins(), coins + 4);
   EXPECT_EQ(user.keys(), keys + 2);

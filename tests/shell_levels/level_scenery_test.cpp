@@ -158,8 +158,8 @@ TEST_F(Scenery, TheCameraFramesTheLotFromAboveAndGlidesToTheNextLevel) {
     const Engine::Vec3 v = cam->WorldToViewportPoint(p);
     EXPECT_GE(v.x, -0.001f);
     EXPECT_LE(v.x, 1.001f);
-    EXPECT_GE(v.y, LevelHost::kBottomMargin - 0.001f);
-    EXPECT_LE(v.y, 1 - LevelHost::kTopMargin + 0.001f);
+    EXPECT_GE(v.y, LevelRunner::kBottomMargin - 0.001f);
+    EXPECT_LE(v.y, 1 - LevelRunner::kTopMargin + 0.001f);
   }
   // A new goal is reached over a few frames, not at once.
   const Engine::Vec3 before = host.cameraController().controlTransform().position();

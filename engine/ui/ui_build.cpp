@@ -66,20 +66,4 @@ Button& AddButton(Object& o, UI::Image& target, float pressedScale) {
   return b;
 }
 
-// --- transitional ---
-
-Object* Node(const char* name, Transform* parent, Vec2 anchor, Vec2 position, Vec2 size) {
-  return Node(parent, name, {.anchor = anchor, .position = position, .size = size});
-}
-
-Object* Fill(const char* name, Transform* parent, float inset) { return Node(parent, name, UiRect::Fill(inset)); }
-
-UI::Image& AddImage(Object& o, const Color& color, SpritePtr sprite, bool raycastTarget) {
-  return AddImage(o, {.color = color, .sprite = std::move(sprite), .raycastTarget = raycastTarget});
-}
-
-UI::Text& AddLabel(Object& o, const std::string& text, int fontSize, const Color& color, FontPtr font) {
-  return AddText(o, {.text = text, .size = fontSize, .color = color, .font = std::move(font)});
-}
-
 }  // namespace Engine::UI::Build

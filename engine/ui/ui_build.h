@@ -80,12 +80,6 @@ UI::Text& AddText(Object& o, const TextDef& def);
 /// A button on `o` pressing `target` (a slight shrink and darkening while held).
 Button& AddButton(Object& o, UI::Image& target, float pressedScale = 0.95f);
 
-// Transitional: the positional makers the screens used before the definitions above.
-Object* Node(const char* name, Transform* parent, Vec2 anchor, Vec2 position, Vec2 size);
-Object* Fill(const char* name, Transform* parent, float inset = 0);
-UI::Image& AddImage(Object& o, const Color& color, SpritePtr sprite = nullptr, bool raycastTarget = false);
-UI::Text& AddLabel(Object& o, const std::string& text, int fontSize, const Color& color, FontPtr font = nullptr);
-
 }  // namespace Engine::UI::Build
 
 namespace Engine::UI {

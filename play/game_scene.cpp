@@ -18,6 +18,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
 #include "level/background.h"
 #include "level/coin_get_effect_manager.h"
 #include "level/layers.h"
@@ -38,7 +39,11 @@
 #include "play/game_scene_manager.h"
 #include "level/level_bundle.h"
 #include "play/level_scenery.h"
-#include "play/play_screen_widgets.h"
+#include "play/menu_button.h"
+#include "play/play_screen_parts.h"
+#include "play/play_screen_prefabs.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
 #include "rewards/reward_scenes.h"
 #include "common/scene_manager.h"
 
@@ -307,8 +312,8 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
 }  // namespace
 
 GameScene& GameScene::Build() {
-  using PlayScreenUi::Label;
-  using PlayScreenUi::Panel;
+  namespace Build = Engine::UI::Build;
+  using PlayScreen::Label;
   PartLooks::RegisterPrefabs();
   RegisterPlayScreenPrefabs();
   if (Engine::App* app = Engine::App::current()) RegisterRewardScenes(app->scenes());
@@ -389,8 +394,10 @@ GameScene& GameScene::Build() {
   Engine::GetRectTransform(*frontObj).Stretch();
   auto& front = frontObj->AddComponent<Engine::Canvas>();
 
-  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -130}, {600, 100});
-  Engine::UI::Text* levelLabel = Label(*labelObj, "", 64);
+  Engine::Transform* screen = &canvasObj->transform();
+  Engine::UI::Text* levelLabel =
+      &Build::Text(screen, "LevelLabel", {.anchor = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -130}, .size = {600, 100}},
+                   Label("", 64));
 
   CoinCounter& coinCounter = *BuildCoinCounter(&canvasObj->transform());
   if (Core::instance && !Core::instance->coinCounterTransform) {
@@ -399,22 +406,25 @@ GameScene& GameScene::Build() {
   }
   KeyCounter& keyCounter = *BuildKeyCounter(&canvasObj->transform());
 
-  SkipButton& skip = *PlayScreenUi::BuildSkipButton(&canvasObj->transform());
-  MenuButton& undo = *PlayScreenUi::BuildUndoButton(&canvasObj->transform());
-  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, 190}, {190, 190});
-  SkinButton& skinButton = *PlayScreenUi::BuildSkinButton(&skinRoot->transform());
+  SkipButton& skip = *BuildSkipButton(screen);
+  MenuButton& undo = *BuildUndoButton(screen);
+  Engine::Object* skinRoot =
+      Build::Node(screen, "SkinButtonRoot", {.anchor = {0.5f, 0}, .pivot = {0.5f, 0}, .position = {0, 190}, .size = {190, 190}});
+  SkinButton& skinButton = *BuildSkinButton(&skinRoot->transform());
   Engine::Ref<GameScene> sceneRef(&scene);
   skinButton._button->onClick.AddListener([sceneRef] {
     if (auto* s = sceneRef.get()) s->OnClickSkin();
   });
 
-  Engine::Object* tutorial = Panel("Tutorial", &canvasObj->transform(), {0.5f, 0.3f}, {0, 0}, {700, 120});
-  Label(*tutorial, "☝ Touch a car and draw to its spot", 44);
+  Engine::Object* tutorial =
+      &Build::Text(screen, "Tutorial", {.anchor = {0.5f, 0.3f}, .pivot = {0.5f, 0.3f}, .size = {700, 120}},
+                   Label("☝ Touch a car and draw to its spot", 44))
+           .gameObject();
 
-  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 300}, {900, 120})->transform();
+  Engine::Transform* gaugeRoot = &Build::Node(screen, "PointGaugeRoot", {.position = {0, 300}, .size = {900, 120}})->transform();
   Engine::Transform* gaugeRootWithResult =
-      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 450}, {900, 120})->transform();
-  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 0}, {900, 600})->transform();
+      &Build::Node(screen, "PointGaugeRootWithResult", {.position = {0, 450}, .size = {900, 120}})->transform();
+  Engine::Transform* resultRoot = &Build::Node(screen, "ResultUiRoot", {.size = {900, 600}})->transform();
 
   // The controller, wired to everything above.
   m = &managerObj->AddComponent<GameSceneManager>();

@@ -20,7 +20,14 @@
 #include "level/level_owner.h"
 #include "level/level_types.h"
 #include "play/level_runner.h"
-#include "play/play_screen_widgets.h"
+#include "play/challenge_ui.h"
+#include "play/instruction.h"
+#include "play/menu_button.h"
+#include "play/point_gauge.h"
+#include "play/result_ui.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
+#include "play/title.h"
 
 namespace Engine {
 class Camera;

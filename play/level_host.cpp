@@ -13,6 +13,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
 #include "looks/car_skin.h"
 #include "level/layers.h"
 #include "level/level.h"
@@ -206,24 +207,12 @@ void LevelHost::BuildLevelLabel() {
   Engine::Object* canvasObj = Engine::Object::Create("HostCanvas", &root_->transform());
   canvasObj->AddComponent<Engine::Canvas>();
   canvasObj->AddComponent<Engine::UI::CanvasScaler>();
-  Engine::Object* plate = Engine::Object::Create("LevelPlate", &canvasObj->transform());
-  auto& plateRect = Engine::GetRectTransform(*plate);
-  plateRect.SetAnchors({0.5f, 1}, {0.5f, 1});
-  plateRect.SetPivot({0.5f, 1});
-  plateRect.SetAnchoredPosition({0, -36});
-  plateRect.SetSizeDelta({420, 110});
-  auto& image = plate->AddComponent<Engine::UI::Image>();
-  image.color = {0.05f, 0.08f, 0.16f, 0.45f};
+  namespace Build = Engine::UI::Build;
   // Touches go through to the level: the plate is a picture, not a button.
-  image.raycastTarget = false;
-  Engine::Object* label = Engine::Object::Create("LevelLabel", &plate->transform());
-  Engine::GetRectTransform(*label).Stretch();
-  levelLabel_ = &label->AddComponent<Engine::UI::Text>();
-  levelLabel_->SetFont("mplus-1c-heavy");
-  levelLabel_->fontSize = 70;
-  levelLabel_->color = {1, 1, 1, 1};
-  levelLabel_->alignment = Engine::UI::TextAnchor::MiddleCenter;
-  levelLabel_->raycastTarget = false;
+  auto& plate = Build::Image(&canvasObj->transform(), "LevelPlate",
+                             {.anchor = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -36}, .size = {420, 110}},
+                             {.color = {0.05f, 0.08f, 0.16f, 0.45f}});
+  levelLabel_ = &Build::Text(&plate.transform(), "LevelLabel", Engine::UI::UiRect::Fill(), {.size = 70});
 }
 
 bool LevelHost::Undo() {

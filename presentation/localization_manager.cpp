@@ -118,4 +118,9 @@ std::string LevelNumberText(int number) {
   if (at == std::string::npos) return text + " " + std::to_string(number);
   return text.replace(at, 3, std::to_string(number));
 }
+
+Engine::FontPtr LanguageFont() {
+  LocalizationManager* m = TextLocalizer::managerSource ? TextLocalizer::managerSource() : nullptr;
+  return m ? m->GetFont() : nullptr;
+}
 }  // namespace Bayline::Localization

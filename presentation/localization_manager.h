@@ -62,4 +62,7 @@ namespace Bayline::Localization {
 /// The play screen's level label for level `number` (1 for the first) in the device language:
 /// "Level 3", "レベル 3", "等级 3".
 std::string LevelNumberText(int number);
+/// The font of the player's language for labels built in code; none when the game has no
+/// localisation yet (tools, tests), which leaves a label on the default face.
+Engine::FontPtr LanguageFont();
 }  // namespace Bayline::Localization

@@ -118,27 +118,31 @@ Engine::SpritePtr Spinner() {
 MovieButton* BuildMovieButton(Engine::Transform* parent, Engine::Vec2 position, Engine::Vec2 size,
                               const std::string& label) {
   using namespace Engine::UI;
-  Engine::Object* root = Build::Node("MovieButton", parent, {0.5f, 0.5f}, position, size);
+  Engine::Object* root = Build::Node(parent, "MovieButton", {.position = position, .size = size});
   // The darker lower lip makes the button read as raised.
-  Engine::Object* lip = Build::Node("Lip", &root->transform(), {0.5f, 0.5f}, {0, -10}, size);
-  Build::AddImage(*lip, {0.16f, 0.52f, 0.2f, 1}, Shapes::RoundedRect(size.y * 0.5f));
-  Engine::Object* base = Build::Fill("Base", &root->transform());
-  Image& baseImage = Build::AddImage(*base, {0.30f, 0.78f, 0.33f, 1}, Shapes::RoundedRect(size.y * 0.5f), true);
-  Engine::Object* shine = Build::Node("Shine", &base->transform(), {0.5f, 1}, {0, -size.y * 0.22f},
-                                      {size.x - size.y * 0.5f, size.y * 0.26f});
-  Build::AddImage(*shine, {1, 1, 1, 0.22f}, Shapes::RoundedRect(size.y * 0.13f));
-  Engine::Object* icon = Build::Node("Icon", &base->transform(), {0, 0.5f}, {size.y * 0.62f, 0},
-                                     {size.y * 0.62f, size.y * 0.62f});
-  Image& iconImage = Build::AddImage(*icon, {1, 1, 1, 1}, MovieIcon());
-  Engine::Object* text = Build::Node("Text", &base->transform(), {0.5f, 0.5f}, {size.y * 0.3f, 0},
-                                     {size.x - size.y * 1.2f, size.y * 0.8f});
-  Text& t = Build::AddLabel(*text, label, int(size.y * 0.36f), {1, 1, 1, 1});
+  Engine::Object* lip = Build::Node(&root->transform(), "Lip", {.position = {0, -10}, .size = size});
+  Build::AddImage(*lip, {.color = {0.16f, 0.52f, 0.2f, 1}, .sprite = Shapes::RoundedRect(size.y * 0.5f)});
+  Engine::Object* base = Build::Node(&root->transform(), "Base", UiRect::Fill());
+  Image& baseImage = Build::AddImage(
+      *base, {.color = {0.30f, 0.78f, 0.33f, 1}, .sprite = Shapes::RoundedRect(size.y * 0.5f), .raycastTarget = true});
+  Build::Image(
+      &base->transform(), "Shine",
+      {.anchor = {0.5f, 1}, .position = {0, -size.y * 0.22f}, .size = {size.x - size.y * 0.5f, size.y * 0.26f}},
+      {.color = {1, 1, 1, 0.22f}, .sprite = Shapes::RoundedRect(size.y * 0.13f)});
+  Image& iconImage =
+      Build::Image(&base->transform(), "Icon",
+                   {.anchor = {0, 0.5f}, .position = {size.y * 0.62f, 0}, .size = {size.y * 0.62f, size.y * 0.62f}},
+                   {.sprite = MovieIcon()});
+  Engine::Object* text = Build::Node(&base->transform(), "Text",
+                                     {.position = {size.y * 0.3f, 0}, .size = {size.x - size.y * 1.2f, size.y * 0.8f}});
+  Text& t = Build::AddText(*text, {.text = label, .size = int(size.y * 0.36f)});
   t.resizeTextForBestFit = true;
   t.resizeTextMaxSize = int(size.y * 0.36f);
   t.resizeTextMinSize = 20;
-  Engine::Object* spin = Build::Node("Loading", &root->transform(), {1, 1}, {-size.y * 0.1f, -size.y * 0.1f},
-                                     {size.y * 0.5f, size.y * 0.5f});
-  Image& spinner = Build::AddImage(*spin, {1, 1, 1, 0.95f}, Spinner());
+  Image& spinner = Build::Image(
+      &root->transform(), "Loading",
+      {.anchor = {1, 1}, .position = {-size.y * 0.1f, -size.y * 0.1f}, .size = {size.y * 0.5f, size.y * 0.5f}},
+      {.color = {1, 1, 1, 0.95f}, .sprite = Spinner()});
 
   auto& button = root->AddComponent<MovieButton>();
   button._baseImage = &baseImage;

@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "common/game_events.h"
+#include "presentation/localization_manager.h"
 #include "looks/car_skin.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
@@ -44,6 +45,7 @@ using Engine::Color;
 using Engine::Vec2;
 using Engine::Vec3;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 namespace Kit = Rewards::Kit;
 using LK = Localization::LocalizationKey;
@@ -368,20 +370,22 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
   Engine::Canvas& canvas = Kit::MakeCanvas("Canvas", &screen->transform(), 20);
   m._canvas = &canvas;
   Engine::Transform* ui = &canvas.transform();
-  Engine::Object* bg = Build::Fill("Background", ui);
-  m._background = &Build::AddImage(*bg, {0.32f, 0.1f, 0.3f, 1}, nullptr, true);
-  Engine::Object* glow = Build::Node("Glow", &bg->transform(), {0.5f, 0.5f}, {0, 150}, {1500, 1500});
-  Build::AddImage(*glow, {1, 0.45f, 0.6f, 0.35f}, Shapes::SoftCircle());
-  Engine::Object* rays = Build::Node("Rays", &bg->transform(), {0.5f, 0.5f}, {0, 150}, {1300, 1300});
-  Build::AddImage(*rays, {1, 0.85f, 0.5f, 0.4f}, Rewards::Icons::Shine());
+  Engine::Object* bg = Build::Node(ui, "Background", UiRect::Fill());
+  m._background = &Build::AddImage(*bg, {.color = {0.32f, 0.1f, 0.3f, 1}, .raycastTarget = true});
+  Build::Image(&bg->transform(), "Glow", {.position = {0, 150}, .size = {1500, 1500}},
+               {.color = {1, 0.45f, 0.6f, 0.35f}, .sprite = Shapes::SoftCircle()});
+  Build::Image(&bg->transform(), "Rays", {.position = {0, 150}, .size = {1300, 1300}},
+               {.color = {1, 0.85f, 0.5f, 0.4f}, .sprite = Rewards::Icons::Shine()});
 
-  Engine::Object* title = Build::Node("Title", ui, {0.5f, 1}, {0, -330}, {860, 170});
-  Build::AddImage(*Build::Fill("Ribbon", &title->transform()), {0.95f, 0.33f, 0.47f, 1}, Shapes::RoundedRect(60));
-  m._prizeLabel = &Kit::LabelNode("Text", &title->transform(), {0.5f, 0.5f}, {0, 4}, {780, 130},
-                                  Kit::Text(LK::surpriseRewardHeader), 80, {1, 1, 1, 1});
+  Engine::Object* title = Build::Node(ui, "Title", {.anchor = {0.5f, 1}, .position = {0, -330}, .size = {860, 170}});
+  Build::AddImage(*Build::Node(&title->transform(), "Ribbon", UiRect::Fill()),
+                  {.color = {0.95f, 0.33f, 0.47f, 1}, .sprite = Shapes::RoundedRect(60)});
+  m._prizeLabel = &Build::Text(
+      &title->transform(), "Text", {.position = {0, 4}, .size = {780, 130}},
+      {.text = Kit::Text(LK::surpriseRewardHeader), .size = 80, .font = Localization::LanguageFont(), .bestFit = true});
 
   // The gift box and the prize car stand on a stage of their own.
-  Engine::Object* picture = Build::Node("Popup", ui, {0.5f, 0.5f}, {0, 150}, {960, 960});
+  Engine::Object* picture = Build::Node(ui, "Popup", {.position = {0, 150}, .size = {960, 960}});
   auto& raw = picture->AddComponent<Engine::UI::RawImage>();
   raw.raycastTarget = false;
   Rewards::PreviewStageSettings s;
@@ -427,8 +431,9 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
 
   auto textButton = [&](const char* name, Vec2 pos, const std::string& text, int size, const Color& color,
                         std::function<void()> onClick) {
-    Engine::Object* o = Build::Node(name, ui, {0.5f, 0.5f}, pos, {560, 100});
-    auto& label = Kit::Label(*o, text, size, color);
+    Engine::Object* o = Build::Node(ui, name, {.position = pos, .size = {560, 100}});
+    auto& label = Build::AddText(
+        *o, {.text = text, .size = size, .color = color, .font = Localization::LanguageFont(), .bestFit = true});
     label.raycastTarget = true;
     auto& b = o->AddComponent<Engine::UI::Button>();
     b.targetGraphic = &label;
@@ -439,10 +444,16 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
     if (auto* mm = ref.get()) mm->OnClickLose();
   });
   // The free prize's control is a big button rather than small text: it is the only way on.
-  Engine::Object* cont = Build::Node("Continue", ui, {0.5f, 0.5f}, {0, -580}, {600, 160});
-  auto& contBack = Build::AddImage(*Build::Fill("Face", &cont->transform()), {0.2f, 0.75f, 0.35f, 1}, Shapes::RoundedRect(80), true);
+  Engine::Object* cont = Build::Node(ui, "Continue", {.position = {0, -580}, .size = {600, 160}});
+  auto& contBack =
+      Build::AddImage(*Build::Node(&cont->transform(), "Face", UiRect::Fill()),
+                      {.color = {0.2f, 0.75f, 0.35f, 1}, .sprite = Shapes::RoundedRect(80), .raycastTarget = true});
   (void)contBack;
-  auto& contLabel = Kit::Label(*Build::Fill("Label", &cont->transform()), Kit::Text(LK::surpriseRewardProceed), 64, {1, 1, 1, 1});
+  auto& contLabel = Build::AddText(*Build::Node(&cont->transform(), "Label", UiRect::Fill()),
+                                   {.text = Kit::Text(LK::surpriseRewardProceed),
+                                    .size = 64,
+                                    .font = Localization::LanguageFont(),
+                                    .bestFit = true});
   auto& contButton = cont->AddComponent<Engine::UI::Button>();
   contButton.targetGraphic = &contBack;
   contButton.pressedScale = 0.94f;

@@ -25,7 +25,16 @@
 #include "core/core.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
-#include "play/play_screen_widgets.h"
+#include "play/challenge_ui.h"
+#include "play/instruction.h"
+#include "play/menu_button.h"
+#include "play/play_screen_prefabs.h"
+#include "play/point_gauge.h"
+#include "play/result_gauge.h"
+#include "play/result_ui.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
+#include "play/title.h"
 #include "rewards/movie_button.h"
 
 using namespace Bayline;

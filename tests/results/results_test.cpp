@@ -30,7 +30,16 @@
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
-#include "play/play_screen_widgets.h"
+#include "play/challenge_ui.h"
+#include "play/instruction.h"
+#include "play/menu_button.h"
+#include "play/play_screen_prefabs.h"
+#include "play/point_gauge.h"
+#include "play/result_gauge.h"
+#include "play/result_ui.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
+#include "play/title.h"
 #include "common/spring_animation.h"
 
 using namespace Bayline;
@@ -297,7 +306,7 @@ TEST_F(Results, ACompletingGaugePlaysUntilItsCoinsHaveLandedAPartialOneStopsAtIt
 // --- skip button --------------------------------------------------------------------------------
 
 TEST_F(Widgets, SkipButtonShowsOnlyWhenItsAdOrHintIsThere) {
-  SkipButton* skip = PlayScreenUi::BuildSkipButton(&canvas->transform());
+  SkipButton* skip = BuildSkipButton(&canvas->transform());
   int clicks = 0;
   skip->SetClickCallback([&] { ++clicks; });
   struct Case {
@@ -353,7 +362,7 @@ TEST_F(Widgets, SkipButtonShowsOnlyWhenItsAdOrHintIsThere) {
 // --- undo and skin buttons ------------------------------------------------------------------------
 
 TEST_F(Widgets, UndoButtonGrowsIntoItsAttentionLookThenFlashesUntilReset) {
-  MenuButton* undo = PlayScreenUi::BuildUndoButton(&canvas->transform());
+  MenuButton* undo = BuildUndoButton(&canvas->transform());
   const auto& bg = undo->_background->rectTransform();
   EXPECT_EQ(bg.sizeDelta(), undo->_defaultBackgroundSize);
   ASSERT_NE(undo->_attentionBackgroundSize, undo->_defaultBackgroundSize);
@@ -396,7 +405,7 @@ TEST_F(Widgets, UndoButtonGrowsIntoItsAttentionLookThenFlashesUntilReset) {
 
 TEST_F(Widgets, SkinButtonGrowsOnlyWhileANewCarWaits) {
   Engine::Object* root = Engine::Object::Create("Root", &canvas->transform());
-  SkinButton* skin = PlayScreenUi::BuildSkinButton(&root->transform());
+  SkinButton* skin = BuildSkinButton(&root->transform());
   EXPECT_FALSE(skin->newBadge());
   skin->SetEnlargeEnabled(true);
   EXPECT_FLOAT_EQ(skin->scaleGoal(), 1);

@@ -136,6 +136,7 @@ Vec2 CoinCounter::ScreenPoint() const { return ScreenPointOf(landing()); }
 
 CoinCounter* CoinCounter::Main() {
   Core* core = Core::instance;
+  if (core && core->coinCounter()) return core->coinCounter();
   if (!core || !core->coinCounterTransform) return nullptr;
   return core->coinCounterTransform->gameObject().GetComponentInParent<CoinCounter>();
 }

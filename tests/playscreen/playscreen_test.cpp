@@ -42,6 +42,7 @@
 #include "data/reward.h"
 #include "rewards/reward_scenes.h"
 #include "common/scene_manager.h"
+#include "core/coin_counter.h"
 
 using namespace Bayline;
 namespace fs = std::filesystem;
@@ -185,6 +186,36 @@ TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
   EXPECT_LE(frames, 20);  // 0.25 s at 60 fps, give or take the frame it starts in
   EXPECT_NEAR(manager->_levelRoot->localPosition().x, 0.0f, 1e-3f);
   EXPECT_EQ(manager->_levelLabel->text(), Bayline::Localization::LevelNumberText(2));
+}
+
+TEST_F(PlayScreen, TheOneCoinCounterIsTheCoresAndAlwaysShowsTheRecord) {
+  CoinCounter* counter = Core::instance->coinCounter();
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(manager->_coinCounter, counter);
+  EXPECT_EQ(CoinCounter::Main(), counter);
+  // No second counter under (or over) it.
+  EXPECT_TRUE(scene->gameObject().GetComponentsInChildren<CoinCounter>(true).empty());
+  EXPECT_EQ(Core::instance->gameObject().GetComponentsInChildren<CoinCounter>(true).size(), 1u);
+
+  auto& user = Common::user();
+  user.AddCoins(823);
+  ASSERT_TRUE(UntilPlaying());
+  manager->Prepare(0, false);
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  EXPECT_EQ(counter->_amount->text(), "823");
+  // A pick-up shows at once, before it reaches the record.
+  manager->level()->acquiredCoins = 2;
+  manager->ShowTemporaryCoinCount();
+  EXPECT_EQ(counter->_amount->text(), "825");
+  // The popup offers this level's coins.
+  const int offer = Data::Reward::GetNicePrice(int(std::floor(std::cbrt(1.0f) * 50.0f)), false);
+  EXPECT_EQ(counter->getAmount, offer);
+  counter->OnPointerOpen();
+  app->RunFrames(30);
+  EXPECT_TRUE(counter->popupOpened());
+  ASSERT_NE(counter->_getAmountText, nullptr);
+  EXPECT_EQ(counter->_getAmountText->text(), "+" + std::to_string(offer));
 }
 
 TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {

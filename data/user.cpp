@@ -227,6 +227,11 @@ bool User::HasClearedResult(int indexInBundle) {
   return _levelResult->items[size_t(indexInBundle)].runLengthCm < 10000;
 }
 
+bool User::HasClearedProgressPosition(int progressIndex, int resultIndex) {
+  if (progressIndex >= _levelCompleteCount) return false;
+  return HasClearedResult(resultIndex);
+}
+
 void User::ToJson(nlohmann::ordered_json& j) const {
   j["_levelCompleteCount"] = _levelCompleteCount;
   j["_coins"] = _coins;

@@ -154,6 +154,11 @@ class User {
   /// Whether the position holds an entry that is not skipped; reads the file first when it was
   /// not read yet in this run, so a replay in a later run is not taken for a first finish.
   bool HasClearedResult(int indexInBundle);
+  /// Whether the level at progress position `progressIndex` (the level number less one) was
+  /// cleared before. A position the progress has not passed yet never was, even when the bundle
+  /// entry it plays was (past the bundle's end its looped tail replays entries); a passed one
+  /// was, unless the result stored for it at `resultIndex` is missing or a skip.
+  bool HasClearedProgressPosition(int progressIndex, int resultIndex);
   /// The list in memory, if it was loaded.
   const LevelResult* levelResultList() const { return _levelResult ? &*_levelResult : nullptr; }
 

@@ -254,8 +254,10 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   l->transform().SetLocalPosition({0, 0, 0});
   _level = l;
   GameEvents::Emit("level_prepare", {{"index", levelIndexInBundle}, {"level", l->gameObject().name()}});
+  // Keys turn into coins exactly where the clear will not count as a first end.
+  const int resultIndex = GetLevelBundle().FindIndex(GetLevelBundle().GetPrefabName(levelIndexInBundle));
   l->Init(this, _startLinePrefab, _chalkLinePrefab, _gravelEffectPrefab, _autoGoalSprite, _coinPrefab,
-          user.HasClearedResult(levelIndexInBundle));
+          user.HasClearedProgressPosition(levelIndexInBundle, resultIndex));
   _events.Begin(*l);
 
   if (first) {
@@ -597,7 +599,9 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
     e.runLength = 99999;
   }
   auto& user = Common::user();
-  const bool firstEnd = !user.HasClearedResult(index);
+  // Decided by the progress position, not by the template: past the bundle's end the looped
+  // tail replays templates cleared long ago, and each of those levels is still new.
+  const bool firstEnd = !user.HasClearedProgressPosition(_levelIndexInBundle, index);
   user.SetLevelResult(index, levelName, e.runLength, e.hintLength, e.itemCompleted);
 
   if (isSkip) {

@@ -293,6 +293,38 @@ TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
   EXPECT_FALSE(manager->fromLevelSelection());
 }
 
+TEST_F(PlayScreen, EveryNewLevelOfTheLoopedTailIsAFirstEnd) {
+  // Every entry of the bundle cleared, the progress past its end: the next levels replay
+  // templates from the loop, yet each is a level the player has not finished before.
+  auto& user = Common::user();
+  const LevelBundle bundle(user.levelBundleName(), "55C");
+  const int n = bundle.levelCount();
+  for (int i = 0; i < n; ++i) user.SetLevelResult(i, bundle.GetPrefabName(i), 10, 10, false);
+  user.CompleteLevelForDebug(n);
+  user.AddSurpriseRewardCount(5 - user.remainSurpriseRewardCount());
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(UntilPlaying());
+    ASSERT_EQ(manager->levelIndexInBundle(), n + k);
+    EXPECT_TRUE(user.HasClearedResult(bundle.FindIndex(manager->level()->gameObject().name())));
+    const int points = user.point(), surprise = user.remainSurpriseRewardCount();
+    const int missions = user.GetDailyMission().levelCompleteCount;
+    manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == k + 1; }));
+    EXPECT_GT(user.point(), points) << "level " << n + k + 1;
+    EXPECT_EQ(user.remainSurpriseRewardCount(), surprise - 1);
+    EXPECT_EQ(user.GetDailyMission().levelCompleteCount, missions + 1);
+  }
+  EXPECT_EQ(Count("level_reward"), 2);
+  for (auto& l : events)
+    if (l.find("\"level_reward\"") != std::string::npos) EXPECT_NE(l.find("\"firstEnd\":true"), std::string::npos) << l;
+
+  // A passed position replayed is a repeat; a skipped one cleared later is a first end.
+  EXPECT_TRUE(user.HasClearedProgressPosition(n, bundle.GetActualLevelIndex(n)));
+  user.SetLevelResult(3, bundle.GetPrefabName(3), 99999, 10, false);
+  EXPECT_FALSE(user.HasClearedProgressPosition(3, 3));
+  EXPECT_TRUE(user.HasClearedProgressPosition(4, 4));
+}
+
 TEST_F(PlayScreen, SkipAdvancesWithoutCoinsAndStoresTheSkipRun) {
   ASSERT_TRUE(UntilPlaying());
   auto& user = Common::user();

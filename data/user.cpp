@@ -51,6 +51,25 @@ int32_t DrawUserGroup() {
 
 void LogError(const Quillon::Error& e) { Engine::Log::Error(e.typeName + " " + e.message); }
 
+nlohmann::ordered_json MissionToJson(const User::DailyMission& m) {
+  auto j = nlohmann::ordered_json::object();
+  j["levelCompleteCount"] = m.levelCompleteCount;
+  j["carParkCount"] = m.carParkCount;
+  j["earnCoinCount"] = m.earnCoinCount;
+  j["allItemsCount"] = m.allItemsCount;
+  return j;
+}
+
+void MissionFromJson(const nlohmann::ordered_json& j, const char* key, User::DailyMission& m) {
+  const auto* mission = JsonFields::Find(j, key);
+  if (!mission) return;
+  if (!mission->is_object()) JsonFields::WrongType(key, "an object");
+  JsonFields::Read(*mission, "levelCompleteCount", m.levelCompleteCount);
+  JsonFields::Read(*mission, "carParkCount", m.carParkCount);
+  JsonFields::Read(*mission, "earnCoinCount", m.earnCoinCount);
+  JsonFields::Read(*mission, "allItemsCount", m.allItemsCount);
+}
+
 }  // namespace
 
 void User::SetCatalogueSizes(CatalogueSizes sizes) { Catalogue() = std::move(sizes); }
@@ -113,6 +132,7 @@ void User::SetParkSkinId(int32_t index) {
 void User::ResetDailyMission() {
   Engine::Log::Info("ResetDailyMission");
   _dailyMission.Reset();
+  _previousDailyMission.Reset();
 }
 
 DateTime User::ToDateTime(const std::string& s) {
@@ -258,12 +278,8 @@ void User::ToJson(nlohmann::ordered_json& j) const {
   j["_lastBootTime"] = _lastBootTime;
   j["_saveTime"] = _saveTime;
   j["_loginBonusGetCount"] = _loginBonusGetCount;
-  auto mission = nlohmann::ordered_json::object();
-  mission["levelCompleteCount"] = _dailyMission.levelCompleteCount;
-  mission["carParkCount"] = _dailyMission.carParkCount;
-  mission["earnCoinCount"] = _dailyMission.earnCoinCount;
-  mission["allItemsCount"] = _dailyMission.allItemsCount;
-  j["_dailyMission"] = std::move(mission);
+  j["_dailyMission"] = MissionToJson(_dailyMission);
+  j["_previousDailyMission"] = MissionToJson(_previousDailyMission);
 }
 
 void User::FromJson(const nlohmann::ordered_json& j) {
@@ -299,13 +315,9 @@ void User::FromJson(const nlohmann::ordered_json& j) {
   Read(j, "_lastBootTime", _lastBootTime);
   Read(j, "_saveTime", _saveTime);
   Read(j, "_loginBonusGetCount", _loginBonusGetCount);
-  if (const auto* mission = JsonFields::Find(j, "_dailyMission")) {
-    if (!mission->is_object()) JsonFields::WrongType("_dailyMission", "an object");
-    Read(*mission, "levelCompleteCount", _dailyMission.levelCompleteCount);
-    Read(*mission, "carParkCount", _dailyMission.carParkCount);
-    Read(*mission, "earnCoinCount", _dailyMission.earnCoinCount);
-    Read(*mission, "allItemsCount", _dailyMission.allItemsCount);
-  }
+  MissionFromJson(j, "_dailyMission", _dailyMission);
+  // Records written before it was kept have none: nothing paid yet today.
+  MissionFromJson(j, "_previousDailyMission", _previousDailyMission);
 }
 
 bool SaveUserRecord(Merrow::Stowage::SaveData<User>& container, Quillon::FileWriter& fileWriter,

@@ -112,6 +112,11 @@ class User {
   void AddDailyMissionCarPark(int32_t count) { _dailyMission.carParkCount += count; }
   void IncrementDailyMissionAllItems() { ++_dailyMission.allItemsCount; }
   DailyMission GetDailyMission() const { return _dailyMission; }
+  /// The counts the results screen showed last (its prizes for them are paid): kept in the
+  /// record, so a relaunch does not pay a finished mission again. All zero: nothing paid today.
+  DailyMission GetPreviousDailyMission() const { return _previousDailyMission; }
+  void SetPreviousDailyMission(const DailyMission& shown) { _previousDailyMission = shown; }
+  /// A new day: the counts and what was paid for them start over.
   void ResetDailyMission();
 
   // Time stamps.
@@ -196,6 +201,7 @@ class User {
   std::string _saveTime;
   int32_t _loginBonusGetCount = 0;
   DailyMission _dailyMission;
+  DailyMission _previousDailyMission;
 
   // Held in memory only.
   bool _hasNewCar = false;

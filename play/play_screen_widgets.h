@@ -21,6 +21,7 @@
 #include "engine/tween/tween.h"
 #include "level/level_owner.h"
 #include "common/spring_animation.h"
+#include "data/user.h"
 
 namespace Engine {
 class CanvasGroup;
@@ -346,12 +347,7 @@ class ResultGauge : public Engine::Component {
 /// a mission completed now pays its coins, and a tap moves on.
 class ResultUi : public Engine::Component {
  public:
-  struct DailyMission {
-    int levelCompleteCount = 0;
-    int carParkCount = 0;
-    int earnCoinCount = 0;
-    int allItemsCount = 0;
-  };
+  using DailyMission = Data::User::DailyMission;
   static constexpr float kBackgroundAlpha = 0.13725491f;
 
   Engine::UI::Image* _background = nullptr;
@@ -368,12 +364,12 @@ class ResultUi : public Engine::Component {
   Engine::Routine CoShow();
 
   bool nextTapped() const { return _nextTapped; }
-  const DailyMission& previousDailyMission() const { return _previousDailyMission; }
+  /// The counts shown last, kept in the player record (paid prizes survive a relaunch).
+  DailyMission previousDailyMission() const;
 
  private:
   bool _nextTapped = false;
   SpringAnimation _tapToNextAnim;
-  DailyMission _previousDailyMission;
 };
 
 /// Registers the play screen's overlays ("Prefabs/Title" and the others).

@@ -607,11 +607,46 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
   if (isSkip) {
     GameEvents::Emit("level_skip", {{"index", _levelIndexInBundle}, {"level", LevelName()}});
     coins = keys = 0;
-  } else if (l) {
+  }
+  RecordLevelEnd(isSkip, coins, keys, firstEnd, e.itemCompleted);
+  if (!isSkip && l) {
     ++_clearedCount;
     _events.Cleared(*l, _levelIndexInBundle, LevelName(), coins, keys, e);
   }
   StartRoutine(CoGameOver(isSkip, coins, keys, firstEnd, e.itemCompleted));
+}
+
+// Everything the end gives goes into the record and is saved here, at the end itself: the
+// sequence that shows it runs for seconds, and a player who quits meanwhile (or a run that
+// stops right after a clear) must not find the level unplayed at the next start. The
+// sequence then only shows what was recorded.
+void GameSceneManager::RecordLevelEnd(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted) {
+  auto& user = Common::user();
+  // Replaying an older level from the level selection does not advance the progress.
+  if (_levelIndexInBundle == user.levelCompleteCount()) user.CompleteLevel();
+  _pointGain = {};
+  if (!isSkip) {
+    // A new day resets the daily missions before this level counts for them.
+    Common::TrySaveUserDataIfDateChanged();
+    user.AddCoins(coins, false);
+    user.AddKeys(keys);
+    if (firstEnd) {
+      user.CountDownSurpriseReward();
+      user.IncrementDailyMissionLevelComplete();
+      if (Level* l = level()) user.AddDailyMissionCarPark(l->CountManualCar());
+      if (itemCompleted) user.IncrementDailyMissionAllItems();
+    }
+    const int p = Const::reward().GetLevelCompletePoint(user.pointUseCount());
+    if (p > 0 && firstEnd) {
+      // A full gauge is spent when the gauge shows it (CoGameOver): a run that stops before
+      // that keeps the full gauge, and the next first end pays it out.
+      _pointGain.from = user.point();
+      user.AddPoint(p);
+      _pointGain.end = user.point();
+      _pointGain.gained = true;
+    }
+  }
+  Common::SaveUserData();
 }
 
 Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted) {
@@ -623,21 +658,14 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
 
   co_await CoSaveThumbnail();
 
-  if (_levelIndexInBundle == Common::user().levelCompleteCount()) Common::user().CompleteLevel();
+  // The progress, coins, keys, countdown, missions and points went into the record at the end
+  // itself (RecordLevelEnd); from here on the sequence shows them.
+  (void)itemCompleted;
   co_await Engine::Until([] { return Common::user().testGroupAssigned(); });
   ApplyAbTestUi();
 
   if (!isSkip) {
-    Common::TrySaveUserDataIfDateChanged();
     auto& user = Common::user();
-    user.AddCoins(coins, false);
-    user.AddKeys(keys);
-    if (firstEnd) {
-      user.CountDownSurpriseReward();
-      user.IncrementDailyMissionLevelComplete();
-      if (Level* l = level()) user.AddDailyMissionCarPark(l->CountManualCar());
-      if (itemCompleted) user.IncrementDailyMissionAllItems();
-    }
     GameEvents::Emit("level_reward", {{"level", LevelName()},
                                       {"coins", coins},
                                       {"keys", keys},
@@ -653,12 +681,10 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
     }
     co_await Engine::Seconds(1.25f / speed);
 
-    const int p = Const::reward().GetLevelCompletePoint(Common::user().pointUseCount());
-    if (p > 0 && firstEnd) {
+    if (_pointGain.gained) {
       auto& u = Common::user();
-      const int from = u.point();
-      u.AddPoint(p);
-      const int end = u.point();
+      const int from = _pointGain.from;
+      const int end = _pointGain.end;
       const int max = 100;
       if (u.IsPointMax()) u.UseAllPoint();
       const RemoteSettings* remote = Remote();

@@ -191,6 +191,7 @@ class GameSceneManager final : public Engine::Component,
  private:
   enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
   void OnLevelSlidedIn();
+  void RecordLevelEnd(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted);
   void ForwardPointer(Kind kind, Engine::PointerEventData& eventData);
   std::string LevelName() const;
   void ApplyTuning();
@@ -223,6 +224,12 @@ class GameSceneManager final : public Engine::Component,
   Engine::Tweener _slide;
   Engine::Tweener _shake;
   std::unique_ptr<Engine::RenderTexture> _thumbnailTarget;
+  // The points the level end in progress added (shown by its gauge).
+  struct PointGain {
+    bool gained = false;
+    int from = 0;
+    int end = 0;
+  } _pointGain;
   int _levelEndCount = 0;
   int _clearedCount = 0;
   int _thumbnailsWritten = 0;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +274,24 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   Common::ResetForTests();
   EXPECT_EQ(Common::user().levelCompleteCount(), 1);
   EXPECT_EQ(Common::user().coins(), coins + 4);
+}
+
+TEST_F(PlayScreen, TheClearIsOnDiskBeforeTheLevelEndIsShown) {
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 4, 1, manager->level()->Evaluate());
+  // The process may end now (the player quits during the banner): the record already has it.
+  Core::instance->fileWriter->Flush();
+  std::ifstream in(fs::path(dir) / Data::User::kFileName, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto saved = Merrow::Stowage::SaveData<>::Parse<Data::User>(text);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->levelCompleteCount(), 1);
+  EXPECT_EQ(saved->coins(), Common::user().coins());
+  EXPECT_GE(saved->coins(), 4);
+  EXPECT_EQ(saved->keys(), 1);
+  EXPECT_GT(saved->point(), 0);
+  EXPECT_EQ(saved->GetDailyMission().levelCompleteCount, 1);
+  EXPECT_EQ(manager->levelEndCount(), 0);  // the sequence has not even begun to show it
 }
 
 TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {

@@ -229,8 +229,8 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   auto& user = Common::user();
 
   const float cube = std::cbrt(float(user.levelCompleteCount() + 1));
-  const int offer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
-  if (_coinCounter) _coinCounter->SetGetAmount(offer);
+  _levelOffer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
+  if (_coinCounter) _coinCounter->SetGetAmount(_levelOffer);
 
   Engine::Resources::UnloadUnusedAssets();
 
@@ -628,7 +628,9 @@ void GameSceneManager::RecordLevelEnd(bool isSkip, int coins, int keys, bool fir
   if (!isSkip) {
     // A new day resets the daily missions before this level counts for them.
     Common::TrySaveUserDataIfDateChanged();
+    // The coin counter's popup promised this level's coins: a clear pays them with the pick-ups.
     user.AddCoins(coins, false);
+    user.AddCoins(_levelOffer, false);
     user.AddKeys(keys);
     if (firstEnd) {
       user.CountDownSurpriseReward();
@@ -669,9 +671,12 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
     GameEvents::Emit("level_reward", {{"level", LevelName()},
                                       {"coins", coins},
                                       {"keys", keys},
+                                      {"offer", _levelOffer},
                                       {"firstEnd", firstEnd},
                                       {"userCoins", user.coins()},
                                       {"userKeys", user.keys()}});
+    // The counter counts up to the new total: pick-ups and the level's coins.
+    if (_coinCounter) _coinCounter->PlayTo(user.coins(), 0.5f);
 
     if (_gameScene) co_await _gameScene->CoWillCompleteLevel(_level, coins, keys);
 

@@ -165,6 +165,8 @@ class GameSceneManager final : public Engine::Component,
   Level* level() const;
   float gameTime() const;
   int levelIndexInBundle() const { return _levelIndexInBundle; }
+  /// The coins a clear of the level on screen pays besides its pick-ups (the counter's "+N").
+  int levelOffer() const { return _levelOffer; }
   bool fromLevelSelection() const { return _fromLevelSelection; }
   bool isWaitingRestore() const { return _isWaitingRestore; }
   bool draggedOnce() const { return _draggedOnce; }
@@ -201,6 +203,7 @@ class GameSceneManager final : public Engine::Component,
   Engine::Ref<Level> _level;
   GameScene* _gameScene = nullptr;
   int _levelIndexInBundle = 0;
+  int _levelOffer = 0;
   bool _fromLevelSelection = false;
   bool _isWaitingRestore = false;
   bool _draggedOnce = false;

@@ -254,10 +254,16 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   e.runLength = 12.5f;
   e.hintLength = 11;
   e.itemCompleted = true;
+  // The counter's popup offers the level's coins; the clear pays them with the pick-ups.
+  const int offer = manager->levelOffer();
+  EXPECT_EQ(offer, 50);
+  EXPECT_EQ(manager->_coinCounter->getAmount, offer);
   manager->GameOver(false, 4, 2, e);
   manager->GameOver(false, 4, 2, e);  // a second end while the first runs is ignored
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
-  EXPECT_EQ(user.coins(), coins + 4);
+  EXPECT_EQ(user.coins(), coins + 4 + offer);
+  EXPECT_EQ(user.GetDailyMission().earnCoinCount, 4 + offer);
+  EXPECT_EQ(manager->_coinCounter->amount(), user.coins());
   EXPECT_EQ(user.keys(), keys + 2);
   EXPECT_GT(user.point(), points);
   EXPECT_EQ(user.levelCompleteCount(), 1);
@@ -273,7 +279,7 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   Core::instance->fileWriter->Flush();
   Common::ResetForTests();
   EXPECT_EQ(Common::user().levelCompleteCount(), 1);
-  EXPECT_EQ(Common::user().coins(), coins + 4);
+  EXPECT_EQ(Common::user().coins(), coins + 4 + offer);
 }
 
 TEST_F(PlayScreen, TheClearIsOnDiskBeforeTheLevelEndIsShown) {
@@ -299,15 +305,16 @@ TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
   manager->GameOver(false, 0, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && manager->state() == State::Game; }));
   auto& user = Common::user();
-  const int points = user.point();
+  const int points = user.point(), coins = user.coins();
   manager->Prepare(0, true);  // picked in the level selection
   manager->GameStart();
   ASSERT_TRUE(UntilPlaying());
+  const int offer = manager->levelOffer();
   manager->GameOver(false, 3, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
   EXPECT_EQ(user.levelCompleteCount(), 1);
   EXPECT_EQ(user.point(), points);
-  EXPECT_EQ(user.coins(), 3);  // pick-ups still count
+  EXPECT_EQ(user.coins(), coins + 3 + offer);  // pick-ups and the shown offer still count
   // Back to the player's current level.
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
   EXPECT_FALSE(manager->fromLevelSelection());

@@ -166,6 +166,13 @@ void KeyCounter::SetAmount(int amount) {
 
 void KeyCounter::UpdateByUser() { SetAmount(Common::user().keys()); }
 
+int KeyCounter::shownKeys() const {
+  int n = 0;
+  for (const Engine::UI::Image* slot : _counters)
+    if (slot && slot->gameObject().activeSelf() && _key && slot->sprite == _key) ++n;
+  return n;
+}
+
 // ---- CoinFlyAnimation ----
 
 CoinCounter* CoinFlyAnimation::Target() const {

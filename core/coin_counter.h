@@ -96,6 +96,8 @@ class KeyCounter : public Engine::Component {
   /// Three slots, the first `amount` of them holding a key.
   void SetAmount(int amount);
   void UpdateByUser();
+  /// How many slots show a key now.
+  int shownKeys() const;
 };
 
 /// A burst of coins spreading out from a point, pausing, then flying into the coin counter,

@@ -64,6 +64,15 @@ class CoinBurstRelay final : public ICoinGetEffectManager {
   Engine::Ref<CoinGetEffectManager> manager;
 };
 
+// What the visible counters read when a level starts, so a check can hold them against the
+// record. The coin counter is the game-wide one, the one on top.
+void EmitHud(const CoinCounter* fallbackCoins, const KeyCounter* keys) {
+  if (!GameEvents::enabled()) return;
+  const CoinCounter* coins = CoinCounter::Main() ? CoinCounter::Main() : fallbackCoins;
+  GameEvents::Emit("hud", {{"coins", coins && coins->_amount ? coins->_amount->text() : std::string()},
+                           {"keys", keys ? std::to_string(keys->shownKeys()) : std::string()}});
+}
+
 }  // namespace
 
 GameSceneManager::GameSceneManager() = default;
@@ -361,6 +370,7 @@ void GameSceneManager::OnLevelSlidedIn() {
                                      {"cars", int(l->cars().size())},
                                      {"challenge", l->isChallenge},
                                      {"bonus", l->type() == Level::Type::Bonus}});
+  if (l) EmitHud(_coinCounter, _keyCounter);
 }
 
 void GameSceneManager::SetSkipButtonMode() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -500,6 +501,35 @@ TEST_F(PlayScreen, AutoplayerClearsLevelsThroughThePlayScreen) {
   EXPECT_FALSE(autoplay.failed()) << autoplay.failure();
   EXPECT_EQ(autoplay.cleared(), 3);
   EXPECT_EQ(Count("level_clear"), 3);
+}
+
+TEST_F(PlayScreen, EveryLevelStartLogsWhatTheCountersShowAndItIsTheRecord) {
+  auto& user = Common::user();
+  user.AddCoins(823);
+  user.AddKeys(1);
+  struct Seen {
+    std::string line, coins, keys;
+  };
+  std::vector<Seen> huds;
+  GameEvents::SetSink([&](const std::string& line) {
+    events.push_back(line);
+    if (line.find("\"event\":\"hud\"") != std::string::npos)
+      huds.push_back({line, std::to_string(user.coins()), std::to_string(std::min(user.keys(), 3))});
+  });
+  Autoplayer autoplay(*manager, 5);
+  for (int f = 0; f < 6000 && !autoplay.done(); ++f) {
+    autoplay.BeforeFrame();
+    app->Frame();
+  }
+  ASSERT_TRUE(autoplay.done());
+  ASSERT_FALSE(autoplay.failed()) << autoplay.failure();
+  ASSERT_EQ(int(huds.size()), Count("level_start"));
+  ASSERT_GE(huds.size(), 5u);
+  EXPECT_NE(huds.front().line.find("\"coins\":\"823\",\"keys\":\"1\""), std::string::npos) << huds.front().line;
+  for (const Seen& h : huds) {
+    EXPECT_NE(h.line.find("\"coins\":\"" + h.coins + "\""), std::string::npos) << h.line << " record " << h.coins;
+    EXPECT_NE(h.line.find("\"keys\":\"" + h.keys + "\""), std::string::npos) << h.line << " record " << h.keys;
+  }
 }
 
 TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {

@@ -54,6 +54,9 @@ int Run(const Options& opt) {
   }
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
 
+  // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
+  Engine::App::InstallStopSignalHandlers();
+
   Engine::AppSettings settings;
   settings.headless = opt.headless;
   settings.dataPath = Engine::Platform::dataPath;
@@ -92,12 +95,15 @@ int Run(const Options& opt) {
     // Headless: fixed 1/60 s frames as fast as the CPU allows, nothing drawn unless asked.
     // With --autoplay the run lasts until the levels are played (or --frames runs out).
     int frames = opt.frames >= 0 ? opt.frames : (autoplay ? -1 : 600);
-    for (int frame = 0; frames < 0 || frame < frames; ++frame) {
+    for (int frame = 0; (frames < 0 || frame < frames) && !app.quitRequested(); ++frame) {
       if (autoplay && autoplay->done()) break;
       beforeFrame();
       app.Frame();
     }
-    if (autoplay) {
+    if (Engine::App::stopSignalReceived()) {
+      // Asked to stop: a clean end, not a failed autoplay.
+      Engine::Log::Info("stop signal: shutting down");
+    } else if (autoplay) {
       if (autoplay->failed()) {
         Engine::Log::Error("autoplay: " + autoplay->failure());
         result = 6;
@@ -129,6 +135,8 @@ int Run(const Options& opt) {
     }
     window.Detach(app);
   }
+  // Every save queued so far reaches the disk before the process ends.
+  if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
   if (!opt.screenshot.empty() && !Engine::SaveScreenshot(opt.screenshot)) return 4;
   return result;
 }

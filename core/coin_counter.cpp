@@ -136,6 +136,7 @@ Vec2 CoinCounter::ScreenPoint() const { return ScreenPointOf(landing()); }
 
 CoinCounter* CoinCounter::Main() {
   Core* core = Core::instance;
+  if (core && core->coinCounter()) return core->coinCounter();
   if (!core || !core->coinCounterTransform) return nullptr;
   return core->coinCounterTransform->gameObject().GetComponentInParent<CoinCounter>();
 }
@@ -164,6 +165,13 @@ void KeyCounter::SetAmount(int amount) {
 }
 
 void KeyCounter::UpdateByUser() { SetAmount(Common::user().keys()); }
+
+int KeyCounter::shownKeys() const {
+  int n = 0;
+  for (const Engine::UI::Image* slot : _counters)
+    if (slot && slot->gameObject().activeSelf() && _key && slot->sprite == _key) ++n;
+  return n;
+}
 
 // ---- CoinFlyAnimation ----
 

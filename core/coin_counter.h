@@ -67,7 +67,8 @@ class CoinCounter : public Engine::Component {
   /// Where the counter's coin icon is on the screen, in pixels.
   Engine::Vec2 ScreenPoint() const;
   Engine::Transform& landing() const { return _icon ? *_icon : transform(); }
-  /// The game-wide counter: the one the core's coin-counter transform belongs to.
+  /// The game-wide counter: the core's; without one, the counter the core's coin-counter
+  /// transform belongs to.
   static CoinCounter* Main();
 
  private:
@@ -95,6 +96,8 @@ class KeyCounter : public Engine::Component {
   /// Three slots, the first `amount` of them holding a key.
   void SetAmount(int amount);
   void UpdateByUser();
+  /// How many slots show a key now.
+  int shownKeys() const;
 };
 
 /// A burst of coins spreading out from a point, pausing, then flying into the coin counter,

@@ -51,6 +51,25 @@ int32_t DrawUserGroup() {
 
 void LogError(const Quillon::Error& e) { Engine::Log::Error(e.typeName + " " + e.message); }
 
+nlohmann::ordered_json MissionToJson(const User::DailyMission& m) {
+  auto j = nlohmann::ordered_json::object();
+  j["levelCompleteCount"] = m.levelCompleteCount;
+  j["carParkCount"] = m.carParkCount;
+  j["earnCoinCount"] = m.earnCoinCount;
+  j["allItemsCount"] = m.allItemsCount;
+  return j;
+}
+
+template <class Reader>
+void ReadMission(const Reader& r, const char* key, User::DailyMission& m) {
+  if (auto mission = r.Object(key)) {
+    mission->Read("levelCompleteCount", m.levelCompleteCount);
+    mission->Read("carParkCount", m.carParkCount);
+    mission->Read("earnCoinCount", m.earnCoinCount);
+    mission->Read("allItemsCount", m.allItemsCount);
+  }
+}
+
 }  // namespace
 
 void User::SetCatalogueSizes(CatalogueSizes sizes) { Catalogue() = std::move(sizes); }
@@ -113,6 +132,7 @@ void User::SetParkSkinId(int32_t index) {
 void User::ResetDailyMission() {
   Engine::Log::Info("ResetDailyMission");
   _dailyMission.Reset();
+  _previousDailyMission.Reset();
 }
 
 DateTime User::ToDateTime(const std::string& s) {
@@ -227,6 +247,11 @@ bool User::HasClearedResult(int indexInBundle) {
   return _levelResult->items[size_t(indexInBundle)].runLengthCm < 10000;
 }
 
+bool User::HasClearedProgressPosition(int progressIndex, int resultIndex) {
+  if (progressIndex >= _levelCompleteCount) return false;
+  return HasClearedResult(resultIndex);
+}
+
 void User::ToJson(nlohmann::ordered_json& j) const {
   j["_levelCompleteCount"] = _levelCompleteCount;
   j["_coins"] = _coins;
@@ -253,12 +278,8 @@ void User::ToJson(nlohmann::ordered_json& j) const {
   j["_lastBootTime"] = _lastBootTime;
   j["_saveTime"] = _saveTime;
   j["_loginBonusGetCount"] = _loginBonusGetCount;
-  auto mission = nlohmann::ordered_json::object();
-  mission["levelCompleteCount"] = _dailyMission.levelCompleteCount;
-  mission["carParkCount"] = _dailyMission.carParkCount;
-  mission["earnCoinCount"] = _dailyMission.earnCoinCount;
-  mission["allItemsCount"] = _dailyMission.allItemsCount;
-  j["_dailyMission"] = std::move(mission);
+  j["_dailyMission"] = MissionToJson(_dailyMission);
+  j["_previousDailyMission"] = MissionToJson(_previousDailyMission);
 }
 
 void User::FromJson(const nlohmann::ordered_json& j) {
@@ -296,12 +317,9 @@ void User::FromJson(const nlohmann::ordered_json& j) {
   r.Read("_lastBootTime", _lastBootTime);
   r.Read("_saveTime", _saveTime);
   r.Read("_loginBonusGetCount", _loginBonusGetCount);
-  if (auto mission = r.Object("_dailyMission")) {
-    mission->Read("levelCompleteCount", _dailyMission.levelCompleteCount);
-    mission->Read("carParkCount", _dailyMission.carParkCount);
-    mission->Read("earnCoinCount", _dailyMission.earnCoinCount);
-    mission->Read("allItemsCount", _dailyMission.allItemsCount);
-  }
+  ReadMission(r, "_dailyMission", _dailyMission);
+  // Records written before it was kept have none: nothing paid yet today.
+  ReadMission(r, "_previousDailyMission", _previousDailyMission);
 }
 
 bool SaveUserRecord(Merrow::Stowage::SaveData<User>& container, Quillon::FileWriter& fileWriter,

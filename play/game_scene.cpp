@@ -399,8 +399,12 @@ GameScene& GameScene::Build() {
       &Build::Text(screen, "LevelLabel", {.anchor = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -130}, .size = {600, 100}},
                    Label("", 64));
 
-  CoinCounter& coinCounter = *BuildCoinCounter(&canvasObj->transform());
-  if (Core::instance && !Core::instance->coinCounterTransform) {
+  // One coin counter for the whole game: the core's, on its front canvas, which the reward and
+  // skin screens animate too. A second one here would sit under it and show other numbers.
+  // Only without a core (tools) does the play screen make its own.
+  CoinCounter* coreCounter = Core::instance ? Core::instance->coinCounter() : nullptr;
+  CoinCounter& coinCounter = coreCounter ? *coreCounter : *BuildCoinCounter(&canvasObj->transform());
+  if (!coreCounter && Core::instance && !Core::instance->coinCounterTransform) {
     Core::instance->coinCounterTransform = &coinCounter.landing();
     scene._coinCounterLanding = &coinCounter.landing();
   }

@@ -62,6 +62,15 @@ class CoinBurstRelay final : public ICoinGetEffectManager {
   Engine::Ref<CoinGetEffectManager> manager;
 };
 
+// What the visible counters read when a level starts, so a check can hold them against the
+// record. The coin counter is the game-wide one, the one on top.
+void EmitHud(const CoinCounter* fallbackCoins, const KeyCounter* keys) {
+  if (!GameEvents::enabled()) return;
+  const CoinCounter* coins = CoinCounter::Main() ? CoinCounter::Main() : fallbackCoins;
+  GameEvents::Emit("hud", {{"coins", coins && coins->_amount ? coins->_amount->text() : std::string()},
+                           {"keys", keys ? std::to_string(keys->shownKeys()) : std::string()}});
+}
+
 }  // namespace
 
 GameSceneManager::GameSceneManager() = default;
@@ -222,8 +231,8 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   auto& user = Common::user();
 
   const float cube = std::cbrt(float(user.levelCompleteCount() + 1));
-  const int offer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
-  if (_coinCounter) _coinCounter->SetGetAmount(offer);
+  _levelOffer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
+  if (_coinCounter) _coinCounter->SetGetAmount(_levelOffer);
 
   Engine::Resources::UnloadUnusedAssets();
 
@@ -240,8 +249,10 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
 
   Level* l = _levelManager->InstantiateLevel(_levelRoot, levelIndexInBundle);
   l->transform().SetLocalPosition({0, 0, 0});
+  // Keys turn into coins exactly where the clear will not count as a first end.
+  const int resultIndex = GetLevelBundle().FindIndex(GetLevelBundle().GetPrefabName(levelIndexInBundle));
   l->Init(this, _startLinePrefab, _chalkLinePrefab, _gravelEffectPrefab, _autoGoalSprite, _coinPrefab,
-          user.HasClearedResult(levelIndexInBundle));
+          user.HasClearedProgressPosition(levelIndexInBundle, resultIndex));
   _runner.Begin(*l, levelIndexInBundle, l->gameObject().name());
 
   if (first) {
@@ -329,6 +340,7 @@ void GameSceneManager::OnLevelSlidedIn() {
   _runner.Start();
   _isWaitingRestore = false;
   if (_skinButton) _skinButton->SetEnlargeAnimationEnabled(true);
+  EmitHud(_coinCounter, _keyCounter);
 }
 
 void GameSceneManager::SetSkipButtonMode() {
@@ -544,16 +556,55 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
     e.runLength = 99999;
   }
   auto& user = Common::user();
-  const bool firstEnd = !user.HasClearedResult(index);
+  // Decided by the progress position, not by the template: past the bundle's end the looped
+  // tail replays templates cleared long ago, and each of those levels is still new.
+  const bool firstEnd = !user.HasClearedProgressPosition(_levelIndexInBundle, index);
   user.SetLevelResult(index, levelName, e.runLength, e.hintLength, e.itemCompleted);
 
   if (isSkip) {
     GameEvents::Emit("level_skip", {{"index", _levelIndexInBundle}, {"level", LevelName()}});
     coins = keys = 0;
-  } else if (l) {
+  }
+  RecordLevelEnd(isSkip, coins, keys, firstEnd, e.itemCompleted);
+  if (!isSkip && l) {
     ++_clearedCount;
   }
   StartRoutine(CoGameOver(isSkip, coins, keys, firstEnd, e.itemCompleted));
+}
+
+// Everything the end gives goes into the record and is saved here, at the end itself: the
+// sequence that shows it runs for seconds, and a player who quits meanwhile (or a run that
+// stops right after a clear) must not find the level unplayed at the next start. The
+// sequence then only shows what was recorded.
+void GameSceneManager::RecordLevelEnd(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted) {
+  auto& user = Common::user();
+  // Replaying an older level from the level selection does not advance the progress.
+  if (_levelIndexInBundle == user.levelCompleteCount()) user.CompleteLevel();
+  _pointGain = {};
+  if (!isSkip) {
+    // A new day resets the daily missions before this level counts for them.
+    Common::TrySaveUserDataIfDateChanged();
+    // The coin counter's popup promised this level's coins: a clear pays them with the pick-ups.
+    user.AddCoins(coins, false);
+    user.AddCoins(_levelOffer, false);
+    user.AddKeys(keys);
+    if (firstEnd) {
+      user.CountDownSurpriseReward();
+      user.IncrementDailyMissionLevelComplete();
+      if (Level* l = level()) user.AddDailyMissionCarPark(l->CountManualCar());
+      if (itemCompleted) user.IncrementDailyMissionAllItems();
+    }
+    const int p = Const::reward().GetLevelCompletePoint(user.pointUseCount());
+    if (p > 0 && firstEnd) {
+      // A full gauge is spent when the gauge shows it (CoGameOver): a run that stops before
+      // that keeps the full gauge, and the next first end pays it out.
+      _pointGain.from = user.point();
+      user.AddPoint(p);
+      _pointGain.end = user.point();
+      _pointGain.gained = true;
+    }
+  }
+  Common::SaveUserData();
 }
 
 Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted) {
@@ -565,27 +616,23 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
 
   co_await CoSaveThumbnail();
 
-  if (_levelIndexInBundle == Common::user().levelCompleteCount()) Common::user().CompleteLevel();
+  // The progress, coins, keys, countdown, missions and points went into the record at the end
+  // itself (RecordLevelEnd); from here on the sequence shows them.
+  (void)itemCompleted;
   co_await Engine::Until([] { return Common::user().testGroupAssigned(); });
   ApplyAbTestUi();
 
   if (!isSkip) {
-    Common::TrySaveUserDataIfDateChanged();
     auto& user = Common::user();
-    user.AddCoins(coins, false);
-    user.AddKeys(keys);
-    if (firstEnd) {
-      user.CountDownSurpriseReward();
-      user.IncrementDailyMissionLevelComplete();
-      if (Level* l = level()) user.AddDailyMissionCarPark(l->CountManualCar());
-      if (itemCompleted) user.IncrementDailyMissionAllItems();
-    }
     GameEvents::Emit("level_reward", {{"level", LevelName()},
                                       {"coins", coins},
                                       {"keys", keys},
+                                      {"offer", _levelOffer},
                                       {"firstEnd", firstEnd},
                                       {"userCoins", user.coins()},
                                       {"userKeys", user.keys()}});
+    // The counter counts up to the new total: pick-ups and the level's coins.
+    if (_coinCounter) _coinCounter->PlayTo(user.coins(), 0.5f);
 
     if (_gameScene) co_await _gameScene->CoWillCompleteLevel(Engine::Ref<Level>(level()), coins, keys);
 
@@ -595,12 +642,10 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
     }
     co_await Engine::Seconds(1.25f / speed);
 
-    const int p = Const::reward().GetLevelCompletePoint(Common::user().pointUseCount());
-    if (p > 0 && firstEnd) {
+    if (_pointGain.gained) {
       auto& u = Common::user();
-      const int from = u.point();
-      u.AddPoint(p);
-      const int end = u.point();
+      const int from = _pointGain.from;
+      const int end = _pointGain.end;
       const int max = 100;
       if (u.IsPointMax()) u.UseAllPoint();
       const RemoteSettings* remote = Remote();

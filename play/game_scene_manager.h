@@ -170,6 +170,8 @@ class GameSceneManager final : public Engine::Component,
   Level* level() const;
   float gameTime() const;
   int levelIndexInBundle() const { return _levelIndexInBundle; }
+  /// The coins a clear of the level on screen pays besides its pick-ups (the counter's "+N").
+  int levelOffer() const { return _levelOffer; }
   bool fromLevelSelection() const { return _fromLevelSelection; }
   bool isWaitingRestore() const { return _isWaitingRestore; }
   bool draggedOnce() const { return _draggedOnce; }
@@ -195,6 +197,7 @@ class GameSceneManager final : public Engine::Component,
 
  private:
   void OnLevelSlidedIn();
+  void RecordLevelEnd(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted);
   void ForwardPointer(LevelRunner::Pointer kind, Engine::PointerEventData& eventData);
   std::string LevelName() const;
   void ApplyTuning();
@@ -203,6 +206,7 @@ class GameSceneManager final : public Engine::Component,
   std::unique_ptr<LevelManager> _levelManager;
   GameScene* _gameScene = nullptr;
   int _levelIndexInBundle = 0;
+  int _levelOffer = 0;
   bool _fromLevelSelection = false;
   bool _isWaitingRestore = false;
   bool _draggedOnce = false;
@@ -224,6 +228,12 @@ class GameSceneManager final : public Engine::Component,
   Engine::Tweener _slide;
   Engine::Tweener _shake;
   std::unique_ptr<Engine::RenderTexture> _thumbnailTarget;
+  // The points the level end in progress added (shown by its gauge).
+  struct PointGain {
+    bool gained = false;
+    int from = 0;
+    int end = 0;
+  } _pointGain;
   int _levelEndCount = 0;
   int _clearedCount = 0;
   int _thumbnailsWritten = 0;

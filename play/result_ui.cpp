@@ -53,6 +53,8 @@ void ResultUi::Update() {
   _tapToNext->transform().SetLocalScale({v, v, 1});
 }
 
+ResultUi::DailyMission ResultUi::previousDailyMission() const { return Common::user().GetPreviousDailyMission(); }
+
 Engine::Routine ResultUi::CoShow() {
   _nextTapped = false;
   _tapToNextAnim = SpringAnimation(1.6f, 0.05f, 0, 1.05f);
@@ -61,10 +63,11 @@ Engine::Routine ResultUi::CoShow() {
 
   auto& user = Common::user();
   const auto now = user.GetDailyMission();
-  if (now.levelCompleteCount < _previousDailyMission.levelCompleteCount ||
-      now.carParkCount < _previousDailyMission.carParkCount ||
-      now.earnCoinCount < _previousDailyMission.earnCoinCount)
-    _previousDailyMission = DailyMission{};
+  // What was shown (and paid) last lives in the record, so a relaunch does not pay it again.
+  DailyMission previous = user.GetPreviousDailyMission();
+  if (now.levelCompleteCount < previous.levelCompleteCount || now.carParkCount < previous.carParkCount ||
+      now.earnCoinCount < previous.earnCoinCount)
+    previous = DailyMission{};
 
   const auto targets = Const::reward().dailyMission();
   struct Mission {
@@ -73,11 +76,11 @@ Engine::Routine ResultUi::CoShow() {
     int old, now, max, coins;
   };
   const Mission missions[3] = {
-      {ResultGauge::IconType::Car, "Complete Levels ({0}/{1})", _previousDailyMission.levelCompleteCount,
+      {ResultGauge::IconType::Car, "Complete Levels ({0}/{1})", previous.levelCompleteCount,
        now.levelCompleteCount, targets.levelCompleteMax, targets.levelCompleteCoins},
-      {ResultGauge::IconType::Park, "Park Cars ({0}/{1})", _previousDailyMission.carParkCount, now.carParkCount,
+      {ResultGauge::IconType::Park, "Park Cars ({0}/{1})", previous.carParkCount, now.carParkCount,
        targets.carParkMax, targets.carParkCoins},
-      {ResultGauge::IconType::Coin, "Earn Coins ({0}/{1})", _previousDailyMission.earnCoinCount, now.earnCoinCount,
+      {ResultGauge::IconType::Coin, "Earn Coins ({0}/{1})", previous.earnCoinCount, now.earnCoinCount,
        targets.earnCoinMax, targets.earnCoinCoins},
   };
   for (int i = 0; i < 3; ++i) {
@@ -86,7 +89,7 @@ Engine::Routine ResultUi::CoShow() {
     // Paid straight into the coins: a mission prize is not itself coins earned for the missions.
     if (m.old < m.max && m.now >= m.max) user.AddCoins(m.coins, true);
   }
-  _previousDailyMission = {now.levelCompleteCount, now.carParkCount, now.earnCoinCount, now.allItemsCount};
+  user.SetPreviousDailyMission(now);
 
   if (_background) _background->color = {1, 1, 1, 0};
   if (_gaugeCanvasGroup) _gaugeCanvasGroup->alpha = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/routine/routine.h"
 #include "common/spring_animation.h"
+#include "data/user.h"
 
 namespace Engine {
 class CanvasGroup;
@@ -28,12 +29,7 @@ class ResultGauge;
 /// a mission completed now pays its coins, and a tap moves on.
 class ResultUi : public Engine::Component {
  public:
-  struct DailyMission {
-    int levelCompleteCount = 0;
-    int carParkCount = 0;
-    int earnCoinCount = 0;
-    int allItemsCount = 0;
-  };
+  using DailyMission = Data::User::DailyMission;
   static constexpr float kBackgroundAlpha = 0.13725491f;
 
   Engine::UI::Image* _background = nullptr;
@@ -50,12 +46,12 @@ class ResultUi : public Engine::Component {
   Engine::Routine CoShow();
 
   bool nextTapped() const { return _nextTapped; }
-  const DailyMission& previousDailyMission() const { return _previousDailyMission; }
+  /// The counts shown last, kept in the player record (paid prizes survive a relaunch).
+  DailyMission previousDailyMission() const;
 
  private:
   bool _nextTapped = false;
   SpringAnimation _tapToNextAnim;
-  DailyMission _previousDailyMission;
 };
 
 /// The results overlay ("Prefabs/ResultUi").

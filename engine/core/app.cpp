@@ -1,6 +1,9 @@
 #include "engine/core/app.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -14,9 +17,29 @@
 namespace Engine {
 namespace {
 App* gCurrent = nullptr;
-}
+// Written by the signal handler, read by the frame loop: only a lock-free atomic flag is safe
+// to touch from a handler.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+}  // namespace
 
 App* App::current() { return gCurrent; }
+
+bool App::quitRequested() const { return quit_ || gStopSignal != 0; }
+
+void App::InstallStopSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking call in the frame loop returns early, and the loop sees the flag.
+  action.sa_flags = 0;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool App::stopSignalReceived() { return gStopSignal != 0; }
+void App::ClearStopSignal() { gStopSignal = 0; }
 
 App::App(AppSettings settings) : settings_(std::move(settings)), random_(settings_.seed) {
   previous_ = gCurrent;
@@ -207,7 +230,7 @@ void App::Frame(float unscaledDt) {
 }
 
 void App::RunFrames(int count) {
-  for (int i = 0; i < count && !quit_; ++i) Frame();
+  for (int i = 0; i < count && !quitRequested(); ++i) Frame();
 }
 
 }  // namespace Engine

@@ -55,7 +55,17 @@ class App {
   void Frame() { Frame(settings_.headlessFrameTime); }
   void RunFrames(int count);
   void Quit() { quit_ = true; }
-  bool quitRequested() const { return quit_; }
+  /// Quit() was called, or a stop signal arrived (see InstallStopSignalHandlers).
+  bool quitRequested() const;
+  /// Makes SIGTERM and SIGINT ask the frame loop to stop instead of ending the process at
+  /// once: the handler only sets a flag, quitRequested() turns true, the loop ends after its
+  /// current frame and the normal shutdown runs (pending saves land). Install it before the
+  /// window opens, so the window layer keeps it. Calling it again is harmless.
+  static void InstallStopSignalHandlers();
+  /// Whether a stop signal arrived since the handlers were installed (or the flag was cleared).
+  static bool stopSignalReceived();
+  /// Forgets a received stop signal (tests).
+  static void ClearStopSignal();
 
   const AppSettings& settings() const { return settings_; }
   int targetFrameRate() const { return targetFrameRate_; }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +45,7 @@
 #include "data/reward.h"
 #include "rewards/reward_scenes.h"
 #include "common/scene_manager.h"
+#include "core/coin_counter.h"
 
 using namespace Bayline;
 namespace fs = std::filesystem;
@@ -194,6 +198,36 @@ TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
   EXPECT_EQ(manager->_levelLabel->text(), Bayline::Localization::LevelNumberText(2));
 }
 
+TEST_F(PlayScreen, TheOneCoinCounterIsTheCoresAndAlwaysShowsTheRecord) {
+  CoinCounter* counter = Core::instance->coinCounter();
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(manager->_coinCounter, counter);
+  EXPECT_EQ(CoinCounter::Main(), counter);
+  // No second counter under (or over) it.
+  EXPECT_TRUE(scene->gameObject().GetComponentsInChildren<CoinCounter>(true).empty());
+  EXPECT_EQ(Core::instance->gameObject().GetComponentsInChildren<CoinCounter>(true).size(), 1u);
+
+  auto& user = Common::user();
+  user.AddCoins(823);
+  ASSERT_TRUE(UntilPlaying());
+  manager->Prepare(0, false);
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  EXPECT_EQ(counter->_amount->text(), "823");
+  // A pick-up shows at once, before it reaches the record.
+  manager->level()->acquiredCoins = 2;
+  manager->ShowTemporaryCoinCount();
+  EXPECT_EQ(counter->_amount->text(), "825");
+  // The popup offers this level's coins.
+  const int offer = Data::Reward::GetNicePrice(int(std::floor(std::cbrt(1.0f) * 50.0f)), false);
+  EXPECT_EQ(counter->getAmount, offer);
+  counter->OnPointerOpen();
+  app->RunFrames(30);
+  EXPECT_TRUE(counter->popupOpened());
+  ASSERT_NE(counter->_getAmountText, nullptr);
+  EXPECT_EQ(counter->_getAmountText->text(), "+" + std::to_string(offer));
+}
+
 TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {
   app->Frame();
   ASSERT_EQ(manager->state(), State::None);
@@ -228,10 +262,16 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   e.runLength = 12.5f;
   e.hintLength = 11;
   e.itemCompleted = true;
+  // The counter's popup offers the level's coins; the clear pays them with the pick-ups.
+  const int offer = manager->levelOffer();
+  EXPECT_EQ(offer, 50);
+  EXPECT_EQ(manager->_coinCounter->getAmount, offer);
   ClearAsTheLevelDoes(4, 2, e);
   ClearAsTheLevelDoes(4, 2, e);  // a second end while the first runs is ignored
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
-  EXPECT_EQ(user.coins(), coins + 4);
+  EXPECT_EQ(user.coins(), coins + 4 + offer);
+  EXPECT_EQ(user.GetDailyMission().earnCoinCount, 4 + offer);
+  EXPECT_EQ(manager->_coinCounter->amount(), user.coins());
   EXPECT_EQ(user.keys(), keys + 2);
   EXPECT_GT(user.point(), points);
   EXPECT_EQ(user.levelCompleteCount(), 1);
@@ -247,7 +287,25 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   Core::instance->fileWriter->Flush();
   Common::ResetForTests();
   EXPECT_EQ(Common::user().levelCompleteCount(), 1);
-  EXPECT_EQ(Common::user().coins(), coins + 4);
+  EXPECT_EQ(Common::user().coins(), coins + 4 + offer);
+}
+
+TEST_F(PlayScreen, TheClearIsOnDiskBeforeTheLevelEndIsShown) {
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 4, 1, manager->level()->Evaluate());
+  // The process may end now (the player quits during the banner): the record already has it.
+  Core::instance->fileWriter->Flush();
+  std::ifstream in(fs::path(dir) / Data::User::kFileName, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto saved = Merrow::Stowage::SaveData<>::Parse<Data::User>(text);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->levelCompleteCount(), 1);
+  EXPECT_EQ(saved->coins(), Common::user().coins());
+  EXPECT_GE(saved->coins(), 4);
+  EXPECT_EQ(saved->keys(), 1);
+  EXPECT_GT(saved->point(), 0);
+  EXPECT_EQ(saved->GetDailyMission().levelCompleteCount, 1);
+  EXPECT_EQ(manager->levelEndCount(), 0);  // the sequence has not even begun to show it
 }
 
 TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
@@ -255,18 +313,51 @@ TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
   manager->GameOver(false, 0, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && manager->state() == State::Game; }));
   auto& user = Common::user();
-  const int points = user.point();
+  const int points = user.point(), coins = user.coins();
   manager->Prepare(0, true);  // picked in the level selection
   manager->GameStart();
   ASSERT_TRUE(UntilPlaying());
+  const int offer = manager->levelOffer();
   manager->GameOver(false, 3, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
   EXPECT_EQ(user.levelCompleteCount(), 1);
   EXPECT_EQ(user.point(), points);
-  EXPECT_EQ(user.coins(), 3);  // pick-ups still count
+  EXPECT_EQ(user.coins(), coins + 3 + offer);  // pick-ups and the shown offer still count
   // Back to the player's current level.
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
   EXPECT_FALSE(manager->fromLevelSelection());
+}
+
+TEST_F(PlayScreen, EveryNewLevelOfTheLoopedTailIsAFirstEnd) {
+  // Every entry of the bundle cleared, the progress past its end: the next levels replay
+  // templates from the loop, yet each is a level the player has not finished before.
+  auto& user = Common::user();
+  const LevelBundle bundle(user.levelBundleName(), "55C");
+  const int n = bundle.levelCount();
+  for (int i = 0; i < n; ++i) user.SetLevelResult(i, bundle.GetPrefabName(i), 10, 10, false);
+  user.CompleteLevelForDebug(n);
+  user.AddSurpriseRewardCount(5 - user.remainSurpriseRewardCount());
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(UntilPlaying());
+    ASSERT_EQ(manager->levelIndexInBundle(), n + k);
+    EXPECT_TRUE(user.HasClearedResult(bundle.FindIndex(manager->level()->gameObject().name())));
+    const int points = user.point(), surprise = user.remainSurpriseRewardCount();
+    const int missions = user.GetDailyMission().levelCompleteCount;
+    manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == k + 1; }));
+    EXPECT_GT(user.point(), points) << "level " << n + k + 1;
+    EXPECT_EQ(user.remainSurpriseRewardCount(), surprise - 1);
+    EXPECT_EQ(user.GetDailyMission().levelCompleteCount, missions + 1);
+  }
+  EXPECT_EQ(Count("level_reward"), 2);
+  for (auto& l : events)
+    if (l.find("\"level_reward\"") != std::string::npos) EXPECT_NE(l.find("\"firstEnd\":true"), std::string::npos) << l;
+
+  // A passed position replayed is a repeat; a skipped one cleared later is a first end.
+  EXPECT_TRUE(user.HasClearedProgressPosition(n, bundle.GetActualLevelIndex(n)));
+  user.SetLevelResult(3, bundle.GetPrefabName(3), 99999, 10, false);
+  EXPECT_FALSE(user.HasClearedProgressPosition(3, 3));
+  EXPECT_TRUE(user.HasClearedProgressPosition(4, 4));
 }
 
 TEST_F(PlayScreen, SkipAdvancesWithoutCoinsAndStoresTheSkipRun) {
@@ -417,6 +508,35 @@ TEST_F(PlayScreen, AutoplayerClearsLevelsThroughThePlayScreen) {
   EXPECT_FALSE(autoplay.failed()) << autoplay.failure();
   EXPECT_EQ(autoplay.cleared(), 3);
   EXPECT_EQ(Count("level_clear"), 3);
+}
+
+TEST_F(PlayScreen, EveryLevelStartLogsWhatTheCountersShowAndItIsTheRecord) {
+  auto& user = Common::user();
+  user.AddCoins(823);
+  user.AddKeys(1);
+  struct Seen {
+    std::string line, coins, keys;
+  };
+  std::vector<Seen> huds;
+  GameEvents::SetSink([&](const std::string& line) {
+    events.push_back(line);
+    if (line.find("\"event\":\"hud\"") != std::string::npos)
+      huds.push_back({line, std::to_string(user.coins()), std::to_string(std::min(user.keys(), 3))});
+  });
+  Autoplayer autoplay(*manager, 5);
+  for (int f = 0; f < 6000 && !autoplay.done(); ++f) {
+    autoplay.BeforeFrame();
+    app->Frame();
+  }
+  ASSERT_TRUE(autoplay.done());
+  ASSERT_FALSE(autoplay.failed()) << autoplay.failure();
+  ASSERT_EQ(int(huds.size()), Count("level_start"));
+  ASSERT_GE(huds.size(), 5u);
+  EXPECT_NE(huds.front().line.find("\"coins\":\"823\",\"keys\":\"1\""), std::string::npos) << huds.front().line;
+  for (const Seen& h : huds) {
+    EXPECT_NE(h.line.find("\"coins\":\"" + h.coins + "\""), std::string::npos) << h.line << " record " << h.coins;
+    EXPECT_NE(h.line.find("\"keys\":\"" + h.keys + "\""), std::string::npos) << h.line << " record " << h.keys;
+  }
 }
 
 TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {

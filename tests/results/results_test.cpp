@@ -244,6 +244,37 @@ TEST_F(Results, AMissionCompletedDuringTheShowingPaysOnceAndIsNotEarnedCoins) {
   EXPECT_EQ(user.coins(), targets.levelCompleteCoins);
 }
 
+TEST_F(Results, APaidMissionIsNotPaidAgainAfterARelaunchButIsOnANewDay) {
+  auto& user = Common::user();
+  for (int i = 0; i < targets.levelCompleteMax; ++i) user.IncrementDailyMissionLevelComplete();
+  Engine::RoutineHandle h;
+  ASSERT_TRUE(ShowUntilTap(h));
+  TapThrough(h);
+  ASSERT_EQ(user.coins(), targets.levelCompleteCoins);
+  ASSERT_TRUE(Common::SaveUserData());
+
+  // A relaunch: the record is read again and the results screen is a new one.
+  Core::instance->fileWriter->Flush();
+  Common::ResetForTests();
+  ASSERT_EQ(Common::user().coins(), targets.levelCompleteCoins);
+  EXPECT_EQ(Common::user().GetPreviousDailyMission().levelCompleteCount, targets.levelCompleteMax);
+  Common::user().IncrementDailyMissionLevelComplete();
+  Engine::Destroy(&ui->gameObject());
+  ui = Make<ResultUi>("Prefabs/ResultUi");
+  ASSERT_NE(ui, nullptr);
+  ui->Init();
+  ASSERT_TRUE(ShowUntilTap(h));
+  EXPECT_TRUE(ui->_gauges[0]->_checkMark->enabled());
+  TapThrough(h);
+  EXPECT_EQ(Common::user().coins(), targets.levelCompleteCoins);
+
+  // The save of a new day forgets what was paid together with the counts.
+  ASSERT_TRUE(Data::SaveUserRecord(Common::savedUserData(), *Core::instance->fileWriter, false,
+                                   Data::DateTime::Now().AddDays(1)));
+  EXPECT_TRUE(Common::user().GetDailyMission().IsAllZero());
+  EXPECT_TRUE(Common::user().GetPreviousDailyMission().IsAllZero());
+}
+
 TEST_F(Results, ANewDayStartsEveryGaugeFromZero) {
   auto& user = Common::user();
   user.AddDailyMissionCarPark(3);

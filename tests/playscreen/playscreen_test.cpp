@@ -463,6 +463,63 @@ TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {
   EXPECT_EQ(user.coins(), 1000 - expected);
 }
 
+// An offer left unanswered: the lot waits for the answer, and the level's end, by a clear or
+// by the skip button, takes the offer away, so it can neither buy nor skip a later level.
+TEST_F(PlayScreen, AnUnansweredChallengeOfferHoldsTouchesAndEndsWithItsLevel) {
+  ASSERT_TRUE(UntilPlaying());
+  LevelBundle& bundle = manager->GetLevelBundle();
+  std::vector<int> challenges;
+  for (int i = 0; i < bundle.levelCount(); ++i)
+    if (bundle.IsChallenge(i)) challenges.push_back(i);
+  ASSERT_GE(challenges.size(), 2u);
+  auto& user = Common::user();
+  user.CompleteLevelForDebug(challenges[0]);  // far enough for the offer to cost coins
+  user.AddCoins(1000);
+  const int coins = user.coins();
+
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Ending endings[] = {
+      {"clear", [&] { manager->GameOver(false, 0, 0, manager->level()->Evaluate()); }},
+      {"skip button", [&] { manager->OnClickSkipButton(); }},
+  };
+  int ends = manager->levelEndCount();
+  for (size_t k = 0; k < std::size(endings); ++k) {
+    SCOPED_TRACE(endings[k].name);
+    manager->Prepare(challenges[k], false);
+    manager->GameStart();
+    ASSERT_TRUE(UntilPlaying());
+    ChallengeUi* ui = manager->challengeUi();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->visible());
+    ASSERT_GT(ui->price(), 0);
+
+    Drag(0, FirstPlayerCar());
+    EXPECT_FALSE(AnyDragging()) << "the lot took a touch while the offer waited";
+    app->events().InjectPointerUp(0, {0, 0});
+    app->Frame();
+    EXPECT_TRUE(manager->level()->touchedVehicles().empty());
+
+    const int skipsBefore = Count("level_skip");
+    endings[k].end();
+    EXPECT_FALSE(ui->waiting());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == ends + 1 && manager->state() == State::Game; }));
+    ++ends;
+    EXPECT_FALSE(ui->visible());
+    EXPECT_FALSE(ui->_viewRoot->activeSelf());
+    // The next, normal level: a press on the old offer buys nothing and skips nothing.
+    ASSERT_FALSE(manager->level()->isChallenge);
+    ui->OnClickAccept();
+    ui->OnClickDecline();
+    app->RunFrames(5);
+    EXPECT_EQ(user.coins(), coins);
+    EXPECT_EQ(Count("level_skip"), skipsBefore + (k == 1 ? 1 : 0));
+    EXPECT_EQ(manager->state(), State::Game);
+  }
+}
+
 TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffered) {
   ASSERT_TRUE(UntilPlaying());
   auto& user = Common::user();

@@ -537,6 +537,56 @@ TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffere
   EXPECT_FALSE(user.IsAppearSurpriseReward());
 }
 
+// The skin screen opened while the cars drive: the level stands still until it closes, and
+// then goes on from there.
+TEST_F(PlayScreen, SkinScreenOpenedMidRunFreezesTheCarsWhereTheyAre) {
+  app->scenes().Register("SkinScene", [](Engine::SceneFile& f) {
+    Engine::Object* o = Engine::Object::CreateIn(f, "SkinScene");
+    auto& s = o->AddComponent<SkinScene>();
+    s.manager = FakeSkinManager::last = &o->AddComponent<FakeSkinManager>();
+  });
+  FakeSkinManager::shown = 0;
+  ASSERT_TRUE(UntilPlaying());
+  Level* level = manager->level();
+  auto strokes = Autoplayer::PlanStrokes(*level);
+  ASSERT_FALSE(strokes.empty());
+  auto& ev = app->events();
+  for (auto& st : strokes) ev.InjectPointerDownAtWorld(st.pointerId, st.points.front());
+  app->Frame();
+  size_t longest = 0;
+  for (auto& st : strokes) longest = std::max(longest, st.points.size());
+  for (size_t i = 1; i < longest; ++i) {
+    for (auto& st : strokes) ev.InjectPointerMoveAtWorld(st.pointerId, st.points[std::min(i, st.points.size() - 1)]);
+    app->Frame();
+  }
+  for (auto& st : strokes) ev.InjectPointerUpAtWorld(st.pointerId, st.points.back());
+  auto moving = [&] {
+    for (Car* c : level->cars())
+      if (c->vehicle() && c->vehicle()->IsMoving()) return true;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil(moving, 120));
+  app->RunFrames(3);
+  ASSERT_TRUE(moving());
+
+  auto poses = [&] {
+    std::vector<Engine::Vec3> out;
+    for (Car* c : level->cars()) out.push_back(c->transform().position());
+    return out;
+  };
+  scene->OnClickSkin();
+  const auto before = poses();
+  ASSERT_TRUE(RunUntil([&] { return FakeSkinManager::shown == 1; }, 10));
+  app->RunFrames(90);
+  EXPECT_EQ(poses(), before) << "the cars moved behind the skin screen";
+  FakeSkinManager::last->picked = -1;
+  FakeSkinManager::close();
+  EXPECT_EQ(poses(), before);
+  EXPECT_TRUE(app->physics().simulationEnabled());
+  // And the run goes on where it stopped.
+  ASSERT_TRUE(RunUntil([&] { return manager->clearedCount() == 1; }, 900));
+}
+
 TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToTheSelection) {
   FakeSkinManager::shown = 0;
   FakeSkinManager::selection = -1;

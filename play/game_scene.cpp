@@ -271,7 +271,10 @@ void GameScene::OpenSkinScene(int selectedIndex) {
       SkinScene* s = sceneRef.get();
       const int selected = s && s->manager ? s->manager->selectedLevelIndexInBundle() : -1;
       if (selected >= 0 && g->_manager) {
-        g->_manager->Prepare(selected, true);
+        // The player's own next level, picked in the list, is simply the game going on: only
+        // an earlier level is a replay that returns to the list when it ends.
+        const bool replay = selected != Common::user().levelCompleteCount();
+        g->_manager->Prepare(selected, replay);
         g->_manager->GameStart();
       }
     });

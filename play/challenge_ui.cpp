@@ -141,6 +141,13 @@ void ChallengeUi::OnClickDecline() {
   Hide();
 }
 
+void ChallengeUi::Close() {
+  if (!_waiting) return;
+  _waiting = false;
+  _onComplete = nullptr;
+  Hide();
+}
+
 void ChallengeUi::Hide() {
   _sequence.Kill();
   if (Engine::Transform* p = _acceptButton ? _acceptButton->transform().parent() : nullptr)

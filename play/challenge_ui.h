@@ -52,8 +52,14 @@ class ChallengeUi : public Engine::Component {
   void Accept() { Accepted(); }
   void Decline() { OnClickDecline(); }
 
+  /// Takes the offer away unanswered (the level ended another way): its buttons do nothing
+  /// more and it slides out.
+  void Close();
+
   /// The offer is up and waiting for an answer.
   bool visible() const;
+  /// The offer waits for an answer; the lot takes no touches meanwhile.
+  bool waiting() const { return _waiting; }
   /// The coins the offer costs; 0 for the ad offer.
   int price() const { return _price; }
   RewardController* controller() const { return _controller.get(); }

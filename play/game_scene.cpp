@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics.h"
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -78,6 +79,10 @@ Engine::Routine CoOpenScreen(SceneManager* stack, ShowFn show) {
   co_await Engine::Until([waiting] { return !*waiting; });
 }
 
+void SetSimulationEnabled(bool enabled) {
+  if (Engine::App* app = Engine::App::current()) app->physics().SetSimulationEnabled(enabled);
+}
+
 // Restarts the crash burst every time the effect object is switched on.
 class PlayOnEnable final : public Engine::Component {
  public:
@@ -94,6 +99,8 @@ class PlayOnEnable final : public Engine::Component {
 GameScene::GameScene() { SetDriven(DriveUpdate | DriveFixedUpdate | DriveLateUpdate); }
 
 GameScene::~GameScene() {
+  // A play scene that goes while the skin screen is open must not leave the world frozen.
+  if (_paused) SetSimulationEnabled(true);
   if (Core::instance && _coinCounterLanding && Core::instance->coinCounterTransform == _coinCounterLanding)
     Core::instance->coinCounterTransform = nullptr;
 }
@@ -220,6 +227,10 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     ShowSkinButton();
     return;
   }
+  // The cars are not driven while the screen is open; without this the physics would carry
+  // them on with the speed they had (a driving car would coast off the lot). Off from the
+  // moment the controller stops, not only once the screen has loaded.
+  SetSimulationEnabled(false);
   _sceneManager->FindOrLoadAsync<SkinScene>([self, selectedIndex](SkinScene* scene) {
     GameScene* gs = self.get();
     if (!gs) return;
@@ -227,6 +238,7 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     if (!scene || !scene->manager) {
       Engine::Log::Info("GameScene: SkinScene is not available; the play screen goes on");
       gs->_paused = false;
+      SetSimulationEnabled(true);
       return;
     }
     Core* core = Core::instance;
@@ -239,7 +251,6 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     }
     if (gs->_manager) gs->_manager->ShowTemporaryCoinCount();
     Sound::Play(Sound::Se::CommonClick);
-    // The level's cars stand still while the controller is not driven.
     ISkinScreen* m = scene->manager;
     m->Show(Common::user().levelCompleteCount(), gs->_manager ? &gs->_manager->GetLevelBundle() : nullptr);
     if (selectedIndex >= 0) m->OpenLevelSelection(selectedIndex);
@@ -259,12 +270,16 @@ void GameScene::OpenSkinScene(int selectedIndex) {
         c->RestoreCamera();
       }
       Sound::Play(Sound::Se::CommonClick);
+      SetSimulationEnabled(true);
       g->_paused = false;
       g->UpdateCarSkin();
       SkinScene* s = sceneRef.get();
       const int selected = s && s->manager ? s->manager->selectedLevelIndexInBundle() : -1;
       if (selected >= 0 && g->_manager) {
-        g->_manager->Prepare(selected, true);
+        // The player's own next level, picked in the list, is simply the game going on: only
+        // an earlier level is a replay that returns to the list when it ends.
+        const bool replay = selected != Common::user().levelCompleteCount();
+        g->_manager->Prepare(selected, replay);
         g->_manager->GameStart();
       }
     });

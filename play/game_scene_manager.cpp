@@ -226,6 +226,8 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   // A level replaced while it was being played (picked in the level selection) takes no
   // touches, skips or ends until its successor has slid in.
   if (_state == State::Game) _state = State::None;
+  // So does the offer of a level replaced before it was answered.
+  if (ChallengeUi* offer = _challengeUi.get()) offer->Close();
   _levelIndexInBundle = levelIndexInBundle;
   _fromLevelSelection = fromLevelSelection;
   auto& user = Common::user();
@@ -445,6 +447,8 @@ bool GameSceneManager::CanTouchVehicle() const { return _state == State::Game &&
 void GameSceneManager::ForwardPointer(LevelRunner::Pointer kind, Engine::PointerEventData& e) {
   using Pointer = LevelRunner::Pointer;
   if (!CanTouchVehicle() || !level()) return;
+  // A challenge level is played only once its offer is answered.
+  if (ChallengeUi* offer = _challengeUi.get(); offer && offer->waiting()) return;
   if (kind == Pointer::Down && _undoButton) _undoButton->ToDefault();
   _runner.Forward(kind, e);
   // What the play screen around the level does about the touch.
@@ -542,6 +546,8 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
   if (_state != State::Game) return;
   Level* l = level();
   HideInstruction();
+  // However the level ended, an unanswered challenge offer goes with it.
+  if (ChallengeUi* offer = _challengeUi.get()) offer->Close();
   if (_skinButton) _skinButton->gameObject().SetActive(false);
   SetSkipButtonVisible(false);
   if (_undoButton) _undoButton->gameObject().SetActive(false);

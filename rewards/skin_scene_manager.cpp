@@ -201,6 +201,7 @@ void SkinSceneManager::Show(int levelCompleteCount, const LevelBundle* levelBund
   _levelCompleteCount = levelCompleteCount;
   _levelBundle = levelBundle;
   _selectedLevelIndexInBundle = kNoSelection;
+  _closeWithLevelSelection = false;
   _shown = true;
   if (_screenRoot) _screenRoot->SetActive(true);
   if (_fullScreenCanvas) _fullScreenCanvas->gameObject().SetActive(true);
@@ -515,10 +516,21 @@ void SkinSceneManager::OnClickLevelSelection() {
   if (!_isControllable) return;
   int index = 0;
   if (_levelBundle && _levelCompleteCount > 0) index = _levelBundle->GetActualLevelIndex(_levelCompleteCount - 1);
-  OpenLevelSelection(index);
+  ToggleLevelSelection(index);
 }
 
 void SkinSceneManager::OpenLevelSelection(int selectedIndex) {
+  // The play screen opens the screen at the list when a replayed level has ended: the list is
+  // then all the player came for, and closing it goes straight back to the game.
+  _closeWithLevelSelection = true;
+  ToggleLevelSelection(selectedIndex);
+}
+
+void SkinSceneManager::OnLevelSelectionClosed() {
+  if (_closeWithLevelSelection && _shown) Hide();
+}
+
+void SkinSceneManager::ToggleLevelSelection(int selectedIndex) {
   if (!_levelSelection.get()) {
     Engine::Transform* parent = _fullScreenCanvas ? _fullScreenCanvas : (_screenRoot ? &_screenRoot->transform() : nullptr);
     if (!parent) return;

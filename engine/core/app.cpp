@@ -184,7 +184,7 @@ void App::Frame(float unscaledDt) {
     RunPendingStarts();
     ForDriven(Component::DriveFixedUpdate, [](Component* c) { c->FixedUpdate(); });
     tweens_->FixedUpdate(fdt);
-    physics_->Step(fdt);
+    if (physics_->simulationEnabled()) physics_->Step(fdt);
     Time::inFixedTimeStep = false;
   }
   if (steps == kMaxFixedStepsPerFrame && accumulator_ > fdt) accumulator_ = 0;  // a slow frame drops the rest

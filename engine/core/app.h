@@ -5,8 +5,8 @@
 //  1. platform events become pointer events and are delivered; scene and resource loads
 //     that were started earlier complete;
 //  2. fixed steps while the accumulator holds >= fixedDeltaTime (at most 8 a frame):
-//     FixedUpdate hooks, physics-update tweens, the physics step, then its contact and
-//     trigger callbacks;
+//     FixedUpdate hooks, physics-update tweens, the physics step (unless the simulation is
+//     switched off), then its contact and trigger callbacks;
 //  3. Update hooks, then delayed calls that are due;
 //  4. stepped routines resume (next frame, times, conditions);
 //  5. tweens advance;

@@ -588,6 +588,63 @@ TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {
   EXPECT_EQ(user.coins(), 1000 - expected);
 }
 
+// An offer left unanswered: the lot waits for the answer, and the level's end, by a clear or
+// by the skip button, takes the offer away, so it can neither buy nor skip a later level.
+TEST_F(PlayScreen, AnUnansweredChallengeOfferHoldsTouchesAndEndsWithItsLevel) {
+  ASSERT_TRUE(UntilPlaying());
+  LevelBundle& bundle = manager->GetLevelBundle();
+  std::vector<int> challenges;
+  for (int i = 0; i < bundle.levelCount(); ++i)
+    if (bundle.IsChallenge(i)) challenges.push_back(i);
+  ASSERT_GE(challenges.size(), 2u);
+  auto& user = Common::user();
+  user.CompleteLevelForDebug(challenges[0]);  // far enough for the offer to cost coins
+  user.AddCoins(1000);
+  const int coins = user.coins();
+
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Ending endings[] = {
+      {"clear", [&] { manager->GameOver(false, 0, 0, manager->level()->Evaluate()); }},
+      {"skip button", [&] { manager->OnClickSkipButton(); }},
+  };
+  int ends = manager->levelEndCount();
+  for (size_t k = 0; k < std::size(endings); ++k) {
+    SCOPED_TRACE(endings[k].name);
+    manager->Prepare(challenges[k], false);
+    manager->GameStart();
+    ASSERT_TRUE(UntilPlaying());
+    ChallengeUi* ui = manager->challengeUi();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->visible());
+    ASSERT_GT(ui->price(), 0);
+
+    Drag(0, FirstPlayerCar());
+    EXPECT_FALSE(AnyDragging()) << "the lot took a touch while the offer waited";
+    app->events().InjectPointerUp(0, {0, 0});
+    app->Frame();
+    EXPECT_TRUE(manager->level()->touchedVehicles().empty());
+
+    const int skipsBefore = Count("level_skip");
+    endings[k].end();
+    EXPECT_FALSE(ui->waiting());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == ends + 1 && manager->state() == State::Game; }));
+    ++ends;
+    EXPECT_FALSE(ui->visible());
+    EXPECT_FALSE(ui->_viewRoot->activeSelf());
+    // The next, normal level: a press on the old offer buys nothing and skips nothing.
+    ASSERT_FALSE(manager->level()->isChallenge);
+    ui->OnClickAccept();
+    ui->OnClickDecline();
+    app->RunFrames(5);
+    EXPECT_EQ(user.coins(), coins);
+    EXPECT_EQ(Count("level_skip"), skipsBefore + (k == 1 ? 1 : 0));
+    EXPECT_EQ(manager->state(), State::Game);
+  }
+}
+
 TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffered) {
   ASSERT_TRUE(UntilPlaying());
   auto& user = Common::user();
@@ -603,6 +660,56 @@ TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffere
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
   EXPECT_EQ(user.remainSurpriseRewardCount(), -2 + 11);
   EXPECT_FALSE(user.IsAppearSurpriseReward());
+}
+
+// The skin screen opened while the cars drive: the level stands still until it closes, and
+// then goes on from there.
+TEST_F(PlayScreen, SkinScreenOpenedMidRunFreezesTheCarsWhereTheyAre) {
+  app->scenes().Register("SkinScene", [](Engine::SceneFile& f) {
+    Engine::Object* o = Engine::Object::CreateIn(f, "SkinScene");
+    auto& s = o->AddComponent<SkinScene>();
+    s.manager = FakeSkinManager::last = &o->AddComponent<FakeSkinManager>();
+  });
+  FakeSkinManager::shown = 0;
+  ASSERT_TRUE(UntilPlaying());
+  Level* level = manager->level();
+  auto strokes = Autoplayer::PlanStrokes(*level);
+  ASSERT_FALSE(strokes.empty());
+  auto& ev = app->events();
+  for (auto& st : strokes) ev.InjectPointerDownAtWorld(st.pointerId, st.points.front());
+  app->Frame();
+  size_t longest = 0;
+  for (auto& st : strokes) longest = std::max(longest, st.points.size());
+  for (size_t i = 1; i < longest; ++i) {
+    for (auto& st : strokes) ev.InjectPointerMoveAtWorld(st.pointerId, st.points[std::min(i, st.points.size() - 1)]);
+    app->Frame();
+  }
+  for (auto& st : strokes) ev.InjectPointerUpAtWorld(st.pointerId, st.points.back());
+  auto moving = [&] {
+    for (Car* c : level->cars())
+      if (c->vehicle() && c->vehicle()->IsMoving()) return true;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil(moving, 120));
+  app->RunFrames(3);
+  ASSERT_TRUE(moving());
+
+  auto poses = [&] {
+    std::vector<Engine::Vec3> out;
+    for (Car* c : level->cars()) out.push_back(c->transform().position());
+    return out;
+  };
+  scene->OnClickSkin();
+  const auto before = poses();
+  ASSERT_TRUE(RunUntil([&] { return FakeSkinManager::shown == 1; }, 10));
+  app->RunFrames(90);
+  EXPECT_EQ(poses(), before) << "the cars moved behind the skin screen";
+  FakeSkinManager::last->picked = -1;
+  FakeSkinManager::close();
+  EXPECT_EQ(poses(), before);
+  EXPECT_TRUE(app->physics().simulationEnabled());
+  // And the run goes on where it stopped.
+  ASSERT_TRUE(RunUntil([&] { return manager->clearedCount() == 1; }, 900));
 }
 
 TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToTheSelection) {

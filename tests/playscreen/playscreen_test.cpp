@@ -600,7 +600,6 @@ TEST_F(PlayScreen, AnUnansweredChallengeOfferHoldsTouchesAndEndsWithItsLevel) {
   auto& user = Common::user();
   user.CompleteLevelForDebug(challenges[0]);  // far enough for the offer to cost coins
   user.AddCoins(1000);
-  const int coins = user.coins();
 
   struct Ending {
     const char* name;
@@ -634,8 +633,10 @@ TEST_F(PlayScreen, AnUnansweredChallengeOfferHoldsTouchesAndEndsWithItsLevel) {
     ++ends;
     EXPECT_FALSE(ui->visible());
     EXPECT_FALSE(ui->_viewRoot->activeSelf());
-    // The next, normal level: a press on the old offer buys nothing and skips nothing.
+    // The next, normal level: a press on the old offer buys nothing and skips nothing (the
+    // clear itself pays what the level offered).
     ASSERT_FALSE(manager->level()->isChallenge);
+    const int coins = user.coins();
     ui->OnClickAccept();
     ui->OnClickDecline();
     app->RunFrames(5);

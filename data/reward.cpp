@@ -16,6 +16,7 @@
 #include "engine/core/resources.h"
 #include "engine/render/mesh_renderer.h"
 #include "looks/car_skin.h"
+#include "engine/core/run_state.h"
 
 namespace Bayline::Data {
 
@@ -47,8 +48,9 @@ bool NestingWithin(std::string_view text, int maxDepth) {
   return true;
 }
 
-std::function<float()>& PointsFactorSource() {
-  static std::function<float()> source;
+// Set by the core for its run.
+Engine::RunHook<float()>& PointsFactorSource() {
+  static Engine::RunHook<float()> source;
   return source;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite.h"
 #include "looks/game_color.h"
+#include "engine/core/run_state.h"
 
 namespace Bayline {
 
@@ -48,7 +49,7 @@ class Goal : public Engine::Component {
   Engine::Collider* collider() const { return _collider; }
   /// The player's chosen parking skin, set by whoever holds the record and the catalogue;
   /// unset or returning null, spots wear their built-in marks.
-  static inline std::function<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
+  static inline Engine::RunHook<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
 
   /// Cars parked here since the last Format (for tests and tools).
   int arrivedCount() const { return arrivedCount_; }

@@ -21,6 +21,7 @@
 #include "level/pole.h"
 #include "level/scenery_looks.h"
 #include "level/start_line.h"
+#include "engine/core/run_state.h"
 
 namespace Bayline::PartLooks {
 
@@ -475,9 +476,10 @@ Object* BuildStartLinePrefab(Transform* parent) {
 }  // namespace
 
 void RegisterPrefabs() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  // The prefab registry lasts one run: so does the note that it holds the parts.
+  static Engine::RunValue<bool> done;
+  if (done.value) return;
+  done.value = true;
   Engine::Resources::RegisterPrefab(LevelParts::kGoalPrefab, BuildGoalPrefab);
   Engine::Resources::RegisterPrefab(LevelParts::kPolePrefab, BuildPolePrefab);
   Engine::Resources::RegisterPrefab(LevelParts::kBlockPrefab, BuildBlockPrefab);

@@ -6,6 +6,7 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "engine/core/run_state.h"
 
 namespace Bayline {
 
@@ -57,12 +58,14 @@ Engine::SpritePtr PaintIcon(bool on) {
 }  // namespace
 
 Engine::SpritePtr VibrationOnSprite() {
-  static Engine::SpritePtr s = PaintIcon(true);
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintIcon(true);
+  return s.value;
 }
 Engine::SpritePtr VibrationOffSprite() {
-  static Engine::SpritePtr s = PaintIcon(false);
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintIcon(false);
+  return s.value;
 }
 
 void VibrationButton::ManunalStart(bool initialState, bool visible, std::function<void(bool)> change) {

@@ -24,6 +24,7 @@
 #include "services/render_settings.h"
 #include "services/store_review.h"
 #include "services/text_number.h"
+#include "engine/core/run_state.h"
 
 namespace Quillon::HyperCasual {
 
@@ -419,6 +420,23 @@ void SystemService::OnRewardedAdEnd() {
 }
 
 // ---- resolution -------------------------------------------------------------------------------
+
+namespace {
+// The hub writes the render size for its run, and the next run starts from the program's
+// values; the screen's own size belongs to the window layer and stays.
+struct RenderSizeDefaults {
+  float renderScale = Bayline::RenderSettings::renderScale;
+  int renderWidth = Bayline::RenderSettings::renderWidth;
+  int renderHeight = Bayline::RenderSettings::renderHeight;
+  bool fullScreen = Bayline::RenderSettings::fullScreen;
+};
+const Engine::AtRunEnd kResetRenderSize([d = RenderSizeDefaults{}] {
+  Bayline::RenderSettings::renderScale = d.renderScale;
+  Bayline::RenderSettings::renderWidth = d.renderWidth;
+  Bayline::RenderSettings::renderHeight = d.renderHeight;
+  Bayline::RenderSettings::fullScreen = d.fullScreen;
+});
+}  // namespace
 
 float SystemService::UpdateResolution(float dpi, int /*msaa: carried, applied by nobody here*/) {
   const float w = float(physicalWidth_), h = float(physicalHeight_);

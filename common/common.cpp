@@ -6,8 +6,8 @@
 #include "data/save_data_path_util.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
-#include "engine/platform/platform.h"
 #include "engine/core/run_state.h"
+#include "engine/platform/platform.h"
 
 namespace Bayline {
 namespace {

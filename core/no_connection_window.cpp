@@ -5,13 +5,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "presentation/localization_manager.h"
-#include "engine/core/run_state.h"
 
 namespace Quillon {
 

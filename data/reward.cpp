@@ -14,9 +14,9 @@
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "looks/car_skin.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::Data {
 

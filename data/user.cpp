@@ -12,8 +12,8 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
-#include "engine/core/time.h"
 #include "engine/core/run_state.h"
+#include "engine/core/time.h"
 
 namespace Bayline::Data {
 namespace {

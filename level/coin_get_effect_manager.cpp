@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/render/material.h"
 #include "engine/core/run_state.h"
+#include "engine/render/material.h"
 
 namespace Bayline {
 

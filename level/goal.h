@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/run_state.h"
 #include "engine/physics/physics.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite.h"
 #include "looks/game_color.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline {
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/render/image.h"
@@ -21,7 +22,6 @@
 #include "level/pole.h"
 #include "level/scenery_looks.h"
 #include "level/start_line.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::PartLooks {
 

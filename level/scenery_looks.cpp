@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
@@ -10,7 +11,6 @@
 #include "level/ground_mesh_generator.h"
 #include "level/level_fx.h"
 #include "level/level_parts.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::SceneryLooks {
 

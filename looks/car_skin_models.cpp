@@ -8,10 +8,10 @@
 #include "looks/car_skins.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::CarSkinModels {
 namespace {

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/render/texture.h"
 #include "looks/game_color.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::ParkingMarks {
 namespace {

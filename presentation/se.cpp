@@ -2,9 +2,9 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/routine/routine.h"
 #include "presentation/sound_manager.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::Sound {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/object.h"
-#include "engine/ui/text.h"
 #include "engine/core/run_state.h"
+#include "engine/ui/text.h"
 
 namespace Bayline::Localization {
 

@@ -4,10 +4,10 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/routine/routine.h"
 #include "presentation/ivibrator.h"
 #include "presentation/vibrator.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline {
 namespace {

@@ -6,6 +6,7 @@
 #include "data/user.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
@@ -24,7 +25,6 @@
 #include "services/remote_settings.h"
 #include "common/common.h"
 #include "core/core.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::Rewards {
 

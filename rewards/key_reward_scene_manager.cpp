@@ -9,6 +9,7 @@
 #include "looks/car_skin_models.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
@@ -29,7 +30,6 @@
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::Rewards {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -12,7 +13,6 @@
 #include "engine/ui/ui_build.h"
 #include "services/ad_manager.h"
 #include "core/core.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline {
 

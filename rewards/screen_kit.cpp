@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/run_state.h"
 #include "engine/render/camera.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "presentation/localization_manager.h"
 #include "core/core.h"
-#include "engine/core/run_state.h"
 
 namespace Bayline::Rewards::Kit {
 

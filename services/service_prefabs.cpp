@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/platform/platform.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/shapes.h"
@@ -13,7 +14,6 @@
 #include "sdk/review/review_provider.h"
 #include "services/fps_view.h"
 #include "services/gdpr_dialog.h"
-#include "engine/core/run_state.h"
 
 namespace Quillon {
 

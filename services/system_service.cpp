@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "presentation/vibration.h"
 #include "presentation/vibrator.h"
@@ -24,7 +25,6 @@
 #include "services/render_settings.h"
 #include "services/store_review.h"
 #include "services/text_number.h"
-#include "engine/core/run_state.h"
 
 namespace Quillon::HyperCasual {
 

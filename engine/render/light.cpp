@@ -1,8 +1,8 @@
 #include "engine/render/light.h"
+#include "engine/core/run_state.h"
 
 #include <algorithm>
 
-#include "engine/core/run_state.h"
 
 namespace Engine {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/core/app.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/core/run_state.h"
 
 namespace Engine {
 

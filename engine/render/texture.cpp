@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/core/log.h"
-#include "engine/render/gl.h"
 #include "engine/core/run_state.h"
+#include "engine/render/gl.h"
 
 namespace Engine {
 namespace {

@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "engine/render/texture.h"
 #include "engine/core/run_state.h"
+#include "engine/render/texture.h"
 
 namespace Engine::UI::Shapes {
 

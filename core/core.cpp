@@ -48,10 +48,15 @@ Core::Core() { SetDriven(DriveUpdate); }
 Core::~Core() {
   // Writes still queued must land before the process ends.
   if (fileWriter) fileWriter->Flush();
+  // Every hook Init pointed at this core's services goes with it (the run's end would clear
+  // them too: engine/core/run_state.h).
   if (instance == this) {
     Common::SetFileWriter(nullptr);
+    Sound::SetSoundManager(nullptr);
+    Data::Reward::SetPointsPerLevelFactorSource(nullptr);
     SetAdPolicy(nullptr);
     RewardedWatcher::canShowRewarded = nullptr;
+    Localization::TextLocalizer::managerSource = nullptr;
     instance = nullptr;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/shapes.h"
@@ -86,7 +87,8 @@ namespace Shapes = Engine::UI::Shapes;
 /// A Wi-Fi fan of three arcs over a dot, struck through by a diagonal bar with a clear gap
 /// around it: the picture players know for "no network". White, tinted by the pulsing colour.
 Engine::SpritePtr NoSignalIcon() {
-  static Engine::SpritePtr sprite = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = Shapes::ToSprite(
       Shapes::Paint(192,
                     [](Vec2 p, float px) {
                       const Vec2 base{0, -0.58f};
@@ -100,7 +102,7 @@ Engine::SpritePtr NoSignalIcon() {
                       return Color{1, 1, 1, std::max(fanCover, Shapes::Coverage(bar, px))};
                     }),
       "no-connection-icon");
-  return sprite;
+  return sprite.value;
 }
 
 // The frame is drawn at 0.75 of its size when fully shown (the window's animation), so it is

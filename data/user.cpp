@@ -12,6 +12,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 
 namespace Bayline::Data {
@@ -28,18 +29,20 @@ int32_t SubtractFloorZero(int32_t have, int32_t use) {
   return int32_t(std::clamp<int64_t>(int64_t(have) - int64_t(use), 0, std::numeric_limits<int32_t>::max()));
 }
 
+// Set with the catalogue, which lasts one run (common/const.cpp): they go together.
 User::CatalogueSizes& Catalogue() {
-  static User::CatalogueSizes sizes;
-  return sizes;
+  static Engine::RunValue<User::CatalogueSizes> sizes;
+  return sizes.value;
 }
 
 struct KeyState {
   bool loaded = false;
   std::optional<std::string> key;
 };
+// Read from the data folder once a run.
 KeyState& Key() {
-  static KeyState state;
-  return state;
+  static Engine::RunValue<KeyState> state;
+  return state.value;
 }
 
 int32_t DrawUserGroup() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/run_state.h"
 #include "engine/physics/physics.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -48,7 +49,7 @@ class Goal : public Engine::Component {
   Engine::Collider* collider() const { return _collider; }
   /// The player's chosen parking skin, set by whoever holds the record and the catalogue;
   /// unset or returning null, spots wear their built-in marks.
-  static inline std::function<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
+  static inline Engine::RunHook<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
 
   /// Cars parked here since the last Format (for tests and tools).
   int arrivedCount() const { return arrivedCount_; }

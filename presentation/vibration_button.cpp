@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/run_state.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
@@ -58,12 +59,14 @@ Engine::SpritePtr PaintIcon(bool on) {
 }  // namespace
 
 Engine::SpritePtr VibrationOnSprite() {
-  static Engine::SpritePtr s = PaintIcon(true);
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintIcon(true);
+  return s.value;
 }
 Engine::SpritePtr VibrationOffSprite() {
-  static Engine::SpritePtr s = PaintIcon(false);
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintIcon(false);
+  return s.value;
 }
 
 void VibrationButton::ManunalStart(bool initialState, bool visible, std::function<void(bool)> change) {

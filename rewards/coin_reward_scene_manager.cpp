@@ -6,6 +6,7 @@
 #include "data/user.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
@@ -314,7 +315,8 @@ Engine::SpritePtr PaintDial(float centerEnd, float left1End, float left2End) {
 
 // The cursor: a dark needle with a round hub, pointing up from its pivot at the bottom.
 Engine::SpritePtr PaintNeedle() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(256, [](Vec2 p, float px) {
       // Drawn into a square and shown a third as wide as tall: the hub is kept round here.
       const Vec2 q{p.x, (p.y + 0.8f) * 0.3f - 0.8f};
@@ -331,7 +333,7 @@ Engine::SpritePtr PaintNeedle() {
     });
     return Shapes::ToSprite(std::move(img), "RouletteNeedle");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 Engine::CanvasGroup& AddGroup(Engine::Object& o) { return o.AddComponent<Engine::CanvasGroup>(); }

@@ -9,6 +9,7 @@
 #include "looks/car_skin_models.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
@@ -559,7 +560,8 @@ using namespace Engine::UI;
 
 // A closed gift box with a golden ribbon and a keyhole: painted once.
 Engine::SpritePtr BoxIcon() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(256, [](Vec2 p, float px) {
       const float body = Shapes::BoxDistance(p, {0, -0.22f}, {0.62f, 0.5f}, 0.08f);
       const float lid = Shapes::BoxDistance(p, {0, 0.36f}, {0.74f, 0.16f}, 0.08f);
@@ -582,7 +584,7 @@ Engine::SpritePtr BoxIcon() {
     });
     return Shapes::ToSprite(std::move(img), "KeyRewardBoxIcon");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 // A model on a stage of its own, drawn by its camera into a texture shown by `image`.

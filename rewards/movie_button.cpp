@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -85,7 +86,8 @@ namespace Shapes = Engine::UI::Shapes;
 
 // A film screen with a play triangle: the sign for "watch a video".
 Engine::SpritePtr MovieIcon() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(128, [](Engine::Vec2 p, float px) {
       const float box = Shapes::BoxDistance(p, {0, 0}, {0.86f, 0.62f}, 0.2f);
       // Triangle pointing right, from three half-planes.
@@ -98,19 +100,20 @@ Engine::SpritePtr MovieIcon() {
     });
     return Shapes::ToSprite(std::move(img), "MovieIcon");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 // Three quarters of a ring: turned, it reads as "waiting".
 Engine::SpritePtr Spinner() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(96, [](Engine::Vec2 p, float px) {
       const float d = Shapes::ArcDistance(p, {0, 0}, 0.72f, 2.4f, 0.13f);
       return Engine::Color{1, 1, 1, Shapes::Coverage(d, px)};
     });
     return Shapes::ToSprite(std::move(img), "Spinner");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/run_state.h"
 #include "engine/render/camera.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
@@ -124,51 +125,57 @@ Engine::SpritePtr PaintWhite(const char* name, int size, const std::function<flo
 }  // namespace
 
 Engine::SpritePtr LockIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-lock", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-lock", 128, [](Vec2 p) {
     float body = Shapes::BoxDistance(p, {0, -0.3f}, {0.62f, 0.5f}, 0.16f);
     float shackle = Shapes::ArcDistance(p, {0, 0.25f}, 0.38f, 1.65f, 0.11f);
     float hole = Shapes::CircleDistance(p, {0, -0.28f}, 0.13f);
     return std::min(std::max(body, -hole), shackle);
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr TickIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-tick", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-tick", 128, [](Vec2 p) {
     return std::min(Shapes::SegmentDistance(p, {-0.6f, 0.02f}, {-0.18f, -0.44f}, 0.15f),
                     Shapes::SegmentDistance(p, {-0.18f, -0.44f}, {0.62f, 0.5f}, 0.15f));
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr ArrowIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-arrow", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-arrow", 128, [](Vec2 p) {
     return std::min(Shapes::SegmentDistance(p, {-0.28f, 0.6f}, {0.32f, 0}, 0.17f),
                     Shapes::SegmentDistance(p, {0.32f, 0}, {-0.28f, -0.6f}, 0.17f));
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr CrossIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-cross", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-cross", 128, [](Vec2 p) {
     return std::min(Shapes::SegmentDistance(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.16f),
                     Shapes::SegmentDistance(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.16f));
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr ListIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-list", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-list", 128, [](Vec2 p) {
     float d = 1e9f;
     for (float x : {-0.4f, 0.4f})
       for (float y : {-0.4f, 0.4f}) d = std::min(d, Shapes::BoxDistance(p, {x, y}, {0.3f, 0.3f}, 0.1f));
     return d;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr PlayIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-play", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-play", 128, [](Vec2 p) {
     // A rounded triangle pointing right.
     Vec2 a{-0.42f, 0.55f}, b{0.55f, 0}, c{-0.42f, -0.55f};
     auto side = [](Vec2 p, Vec2 u, Vec2 v) {
@@ -177,11 +184,12 @@ Engine::SpritePtr PlayIcon() {
     };
     return std::max({side(p, a, b), side(p, b, c), side(p, c, a)}) - 0.04f;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr GiftIcon() {
-  static Engine::SpritePtr s = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Shapes::ToSprite(
       Shapes::Paint(192,
                     [](Vec2 p, float px) {
                       const Color box{0.95f, 0.33f, 0.42f, 1}, lid{1, 0.45f, 0.52f, 1}, ribbon{1, 0.84f, 0.25f, 1};
@@ -198,7 +206,7 @@ Engine::SpritePtr GiftIcon() {
                       return out;
                     }),
       "kit-gift");
-  return s;
+  return s.value;
 }
 
 }  // namespace Bayline::Rewards::Kit

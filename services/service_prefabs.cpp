@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/platform/platform.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/shapes.h"
@@ -33,7 +34,8 @@ const Color kGreen{0.16f, 0.7f, 0.36f, 1};
 
 /// A padlock: the consent dialog's sign for "your data". White, on a coloured disc.
 Engine::SpritePtr PadlockIcon() {
-  static Engine::SpritePtr sprite = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = Shapes::ToSprite(
       Shapes::Paint(160,
                     [](Vec2 p, float px) {
                       float body = Shapes::BoxDistance(p, {0, -0.32f}, {0.62f, 0.48f}, 0.16f);
@@ -47,7 +49,7 @@ Engine::SpritePtr PadlockIcon() {
                       return Color{1, 1, 1, cover};
                     }),
       "consent-padlock");
-  return sprite;
+  return sprite.value;
 }
 
 /// A white card with a soft shadow, centred on `parent`.

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/input/event_system.h"
 #include "engine/physics/physics.h"
@@ -68,6 +69,11 @@ App::~App() {
   prefs_->Save();
   prefs_.reset();
   gCurrent = previous_;
+  // The run is over once no app is left: its caches and hooks go with it (run_state.h).
+  if (!gCurrent) {
+    ResetRunState();
+    Time::Reset();
+  }
 }
 
 void App::RegisterDriven(Component* c) { driven_.push_back(Ref<Component>(c)); }

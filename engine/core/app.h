@@ -42,6 +42,8 @@ struct AppSettings {
 class App {
  public:
   explicit App(AppSettings settings = {});
+  /// Destroys the scenes, then, when no other app is alive, every run-scoped static
+  /// (engine/core/run_state.h): a new app in the same process starts clean.
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;

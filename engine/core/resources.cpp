@@ -7,6 +7,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace fs = std::filesystem;
 
@@ -20,17 +21,18 @@ std::string& RootRef() {
   return root;
 }
 std::map<std::string, std::string>& Cache() {
-  static std::map<std::string, std::string> c;
-  return c;
+  static RunValue<std::map<std::string, std::string>> c;
+  return c.value;
 }
 struct PendingText {
   std::string path;
   std::function<void(std::optional<std::string>)> done;
   std::shared_ptr<AsyncOperation> op;
 };
+// A load still pending when the run ends is dropped with it: its callback may hold the run's objects.
 std::vector<PendingText>& PendingTexts() {
-  static std::vector<PendingText> p;
-  return p;
+  static RunValue<std::vector<PendingText>> p;
+  return p.value;
 }
 // Resource paths come from data and may be edited: refuse anything that climbs out of the root.
 bool SafePath(const std::string& p) {
@@ -45,8 +47,8 @@ void Resources::SetRoot(std::string root) { RootRef() = std::move(root); Cache()
 const std::string& Resources::root() { return RootRef(); }
 
 std::map<std::string, Resources::PrefabFactory>& Resources::prefabs() {
-  static std::map<std::string, PrefabFactory> m;
-  return m;
+  static RunValue<std::map<std::string, PrefabFactory>> m;
+  return m.value;
 }
 void Resources::RegisterPrefab(const std::string& path, PrefabFactory factory) { prefabs()[path] = std::move(factory); }
 bool Resources::HasPrefab(const std::string& path) { return prefabs().count(path) > 0; }

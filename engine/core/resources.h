@@ -22,7 +22,8 @@ class Resources {
   static void SetRoot(std::string root);
   static const std::string& root();
 
-  /// Registers a prefab: `factory` builds a fresh object tree under the given parent.
+  /// Registers a prefab: `factory` builds a fresh object tree under the given parent. The
+  /// registrations, like the cached file contents, last for the run (engine/core/run_state.h).
   static void RegisterPrefab(const std::string& path, PrefabFactory factory);
   static bool HasPrefab(const std::string& path);
   /// Builds the prefab at `path`; nullptr and an error line if there is none.

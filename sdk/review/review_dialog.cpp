@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
@@ -27,7 +28,8 @@ const Color kStoreGreen{0.0f, 0.53f, 0.37f, 1};
 const Color kAppBlue{0.16f, 0.42f, 0.93f, 1};
 
 Engine::SpritePtr StarIcon() {
-  static Engine::SpritePtr sprite = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = Shapes::ToSprite(
       Shapes::Paint(128,
                     [](Vec2 p, float px) {
                       // Rounded points: a slimmer star grown by a small radius.
@@ -35,7 +37,7 @@ Engine::SpritePtr StarIcon() {
                       return Color{1, 1, 1, Shapes::Coverage(d, px)};
                     }),
       "review-star");
-  return sprite;
+  return sprite.value;
 }
 
 /// The game's icon as a store shows it: a blue rounded square with a white parking "P".

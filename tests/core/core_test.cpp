@@ -15,6 +15,10 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
+#include "presentation/se.h"
+#include "presentation/text_localizer.h"
+#include "services/ad_policy.h"
+#include "services/rewarded_watcher.h"
 #include "services/service_links.h"
 #include "services/system_service.h"
 #include "common/common.h"
@@ -82,6 +86,22 @@ TEST_F(CoreFixture, FirstLaunchFixesGroupsAndBundleBeforeTheFirstSaveAndLaterLau
   Boot();
   EXPECT_EQ(Common::user().levelBundleName(), "ZZZ");
   EXPECT_EQ(Common::user().GetTestGroupCount(), group);
+}
+
+TEST_F(CoreFixture, AnEndedCoreLeavesNoHookIntoItsServicesBehind) {
+  ASSERT_NE(Boot(), nullptr);
+  EXPECT_NE(Sound::GetSoundManager(), nullptr);
+  EXPECT_NE(dynamic_cast<AdManagerPolicy*>(&AdPolicy()), nullptr);
+  EXPECT_TRUE(RewardedWatcher::canShowRewarded);
+  EXPECT_TRUE(Localization::TextLocalizer::managerSource);
+  Shutdown();
+
+  EXPECT_EQ(Core::instance, nullptr);
+  EXPECT_EQ(Sound::GetSoundManager(), nullptr);
+  EXPECT_NE(dynamic_cast<NoAdPolicy*>(&AdPolicy()), nullptr);
+  EXPECT_FALSE(RewardedWatcher::canShowRewarded);
+  EXPECT_FALSE(Localization::TextLocalizer::managerSource);
+  EXPECT_FALSE(Common::SaveUserData()) << "a save went to the ended core's file writer";
 }
 
 TEST_F(CoreFixture, SaveRuleFollowsTheCalendarDate) {

@@ -20,6 +20,8 @@
 #include "services/ad_policy.h"
 #include "common/const.h"
 #include "rewards/reward_scenes.h"
+#include "rewards/screen_kit.h"
+#include "presentation/localization_key.h"
 #include "skins_fixture.h"
 
 using namespace Bayline;
@@ -110,9 +112,22 @@ TEST_F(RewardScreens, AFreeSurpriseIsASkinNotYetReceivedTakenWithoutAnAd) {
   EXPECT_TRUE(surprise->isRewardSkin());
   EXPECT_NE(surprise->surpriseSkinIndex(), 0);
   EXPECT_TRUE(Logged("6個のサプライズリワードスキンのうち、5個が未開放"));
-  EXPECT_TRUE(surprise->_continueRoot->activeSelf());
   EXPECT_FALSE(surprise->_getButton->gameObject().activeSelf());
-  app->RunFrames(70);
+  // While the box shakes and bursts, there is nothing to take and the prize has no name yet.
+  app->RunFrames(40);
+  EXPECT_FALSE(surprise->prizeShown());
+  EXPECT_FALSE(surprise->_continueRoot->activeSelf());
+  EXPECT_FALSE(surprise->_prizeNameRoot->activeSelf());
+  surprise->OnClickContinue();
+  EXPECT_EQ(calls, 0) << "the free prize is not taken before the box has opened";
+  EXPECT_FALSE(user.IsCompletedSurpriseCarSkin(surprise->surpriseSkinIndex()));
+  ASSERT_TRUE(RunUntil([&] { return surprise->prizeShown(); }, 200));
+  EXPECT_TRUE(surprise->_reward3dPopup->opened());
+  EXPECT_TRUE(surprise->_continueRoot->activeSelf());
+  EXPECT_TRUE(surprise->_prizeNameRoot->activeSelf());
+  const int32_t prizeId = Const::reward().surpriseCarSkinIds()[size_t(surprise->surpriseSkinIndex())];
+  EXPECT_EQ(surprise->_prizeName->text(), Rewards::Kit::Text(Localization::LocalizationKey::SkinName(prizeId)));
+  app->RunFrames(30);
   Shot(std::getenv("BAYLINE_SURPRISE_PNG") ? std::getenv("BAYLINE_SURPRISE_PNG") : "/tmp/surprise_reward.png");
   Tap(*surprise->_continueRoot);
   EXPECT_EQ(calls, 1);
@@ -174,7 +189,8 @@ TEST_F(RewardScreens, WithEverySurpriseSkinReceivedThePrizeIsCoinsThatFlyToTheCo
   EXPECT_TRUE(Logged(std::to_string(total) + "個のサプライズリワードスキンのうち、0個が未開放"));
   const auto& coins = Const::reward().surpriseCoins();
   EXPECT_NE(std::find(coins.begin(), coins.end(), surprise->rewardCoin()), coins.end());
-  app->RunFrames(30);
+  ASSERT_TRUE(RunUntil([&] { return surprise->prizeShown(); }, 200));
+  EXPECT_EQ(surprise->_prizeName->text(), std::to_string(surprise->rewardCoin()) + " coins");
   const int missionBefore = user.GetDailyMission().earnCoinCount;
   Tap(*surprise->_continueRoot);
   EXPECT_EQ(user.coins(), 40 + surprise->rewardCoin());

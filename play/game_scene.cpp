@@ -176,6 +176,9 @@ Engine::Routine GameScene::CoPointReward() {
                                           [](IPointRewardScreen& m, std::function<void()> done) {
                                             m.Show([done] { done(); });
                                           });
+  // A look just bought shows on the spots of the level still on screen (the next level's spots
+  // read it as they are made).
+  if (_manager) _manager->UpdateParkingSkin();
 }
 
 Engine::Routine GameScene::CoKeyReward() {

@@ -381,6 +381,10 @@ void GameSceneManager::UpdateCarSkin() {
   if (Level* l = level()) l->UpdateCarSkin();
 }
 
+void GameSceneManager::UpdateParkingSkin() {
+  if (Level* l = level()) l->UpdateParkingSkin();
+}
+
 void GameSceneManager::OnFirstGoal() {
   GameEvents::Emit("first_goal", {{"level", LevelName()}});
   if (Core::instance && Core::instance->analytics)

@@ -29,6 +29,8 @@
 #include "services/system_service.h"
 #include "services/user_test_groups.h"
 #include "common/common.h"
+#include "common/const.h"
+#include "level/goal.h"
 #include "core/no_connection_window.h"
 
 namespace Bayline {
@@ -112,6 +114,10 @@ void Core::Init() {
   adPolicy = std::make_unique<AdManagerPolicy>(*adManager);
   SetAdPolicy(adPolicy.get());
   RewardedWatcher::canShowRewarded = [] { return instance && instance->adManager && instance->adManager->CanShowRewarded(); };
+  // Parking spots wear the player's parking skin from the catalogue.
+  Goal::userParkingSkin = []() -> const std::vector<Engine::SpritePtr>* {
+    return &Const::reward().GetParkingSkin(Common::user().parkingSkinIndex()).sprites();
+  };
   // 7. Localisation: the text table of the device language; labels find it through the core.
   localizationManager = std::make_unique<Localization::LocalizationManager>();
   Localization::TextLocalizer::managerSource = [] {

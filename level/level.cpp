@@ -389,6 +389,10 @@ void Level::UpdateCarSkin() {
   for (Car* car : _cars) car->UpdateCarSkin();
 }
 
+void Level::UpdateParkingSkin() {
+  for (Goal* goal : _goals) goal->UpdateParkingSkin();
+}
+
 std::vector<Vec3> Level::GetBoundingPoints() const {
   float minX = FLT_MAX, minZ = FLT_MAX, maxX = -FLT_MAX, maxZ = -FLT_MAX;
   auto widen = [&](const Vec3& p, float hx, float hz) {

@@ -103,6 +103,8 @@ class Level : public Engine::Component {
   bool Undo();
   void ShowHint();
   void UpdateCarSkin();
+  /// Every spot puts on the player's parking skin (Goal::UpdateParkingSkin).
+  void UpdateParkingSkin();
   int CountManualCar() const;
   std::vector<Engine::Vec3> GetBoundingPoints() const;
 

@@ -29,6 +29,9 @@
 #include "level/level_presentation.h"
 #include "level/part_looks.h"
 #include "level/path_renderer.h"
+#include "looks/level_art.h"
+#include "presentation/localization_key.h"
+#include "presentation/localization_manager.h"
 #include "presentation/se.h"
 #include "core/coin_counter.h"
 #include "core/counter_prefabs.h"
@@ -37,6 +40,7 @@
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
+#include "play/drawing_tutorial.h"
 #include "play/game_scene_manager.h"
 #include "level/level_bundle.h"
 #include "play/level_scenery.h"
@@ -188,6 +192,9 @@ Engine::Routine GameScene::CoPointReward() {
                                           [](IPointRewardScreen& m, std::function<void()> done) {
                                             m.Show([done] { done(); });
                                           });
+  // A look just bought shows on the spots of the level still on screen (the next level's spots
+  // read it as they are made).
+  if (_manager) _manager->UpdateParkingSkin();
 }
 
 Engine::Routine GameScene::CoKeyReward() {
@@ -296,24 +303,85 @@ Engine::Vec3 DefaultForward() {
   return {0, -std::sin(pitch), std::cos(pitch)};
 }
 
+// Turns its object slowly about the view axis (the rays behind the banner).
+class Spin final : public Engine::Component {
+ public:
+  float degreesPerSecond = 24;
+  Spin() { SetDriven(DriveUpdate); }
+  void Update() override {
+    Engine::Transform& t = transform();
+    const Engine::Vec3 e = t.localEulerAngles();
+    t.SetLocalEulerAngles({e.x, e.y, e.z + degreesPerSecond * Engine::Time::deltaTime});
+  }
+};
+
+Engine::SpriteRenderer& BannerPart(const char* name, Engine::Transform* parent, Engine::SpritePtr sprite,
+                                   Engine::Vec3 position, Engine::Vec2 size, int order) {
+  Engine::Object* o = Engine::Object::Create(name, parent);
+  o->transform().SetLocalPosition(position);
+  auto& r = o->AddComponent<Engine::SpriteRenderer>();
+  r.sprite = std::move(sprite);
+  r.size = size;
+  r.sortingOrder = order;
+  r.castShadows = false;
+  r.receiveShadows = false;
+  return r;
+}
+
+// The level-clear banner: a ribbon with the words of the player's language, rays turning
+// behind it and three stars that pop up over it.
 Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& out) {
   Engine::Object* banner = Engine::Object::Create("LevelComplete", parent);
-  Engine::Object* ribbon = Engine::Object::Create("Ribbon", &banner->transform());
-  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.6f, 0.6f, 0.05f});
-  auto& mr = ribbon->AddComponent<Engine::MeshRenderer>();
-  mr.SetSharedMaterial(Engine::Material::Create(Engine::Shader::Unlit, "LevelComplete", {1, 0.8f, 0.2f, 1}));
-  mr.castShadows = false;
+  std::string words = "LEVEL CLEAR!";
+  Engine::FontPtr font;
+  if (Core* core = Core::instance; core && core->localizationManager) {
+    const std::string t = core->localizationManager->GetText(Localization::LocalizationKey::levelClear);
+    if (!t.empty()) words = t;
+    font = core->localizationManager->GetFont();
+  }
+  if (!font) font = Engine::Font::Default();
+  Engine::Object* rays = Engine::Object::Create("Rays", &banner->transform());
+  rays->transform().SetLocalPosition({0, 0.1f, 0.1f});
+  BannerPart("Picture", &rays->transform(), LevelArt::Rays(), {0, 0, 0}, {4.6f, 4.6f}, 0).color = {1, 1, 1, 0.7f};
+  rays->AddComponent<Spin>();
+  const float w = float(LevelArt::kRibbonWidth) / LevelArt::kRibbonPixelsPerUnit;
+  const float h = float(LevelArt::kRibbonHeight) / LevelArt::kRibbonPixelsPerUnit;
+  BannerPart("Ribbon", &banner->transform(), LevelArt::Ribbon(words, font), {0, 0, 0}, {w, h}, 1);
+  const struct {
+    const char* name;
+    Engine::Vec3 position;
+    float size;
+  } stars[] = {{"StarLeft", {-0.78f, 0.62f, -0.02f}, 0.42f},
+               {"StarMiddle", {0, 0.78f, -0.02f}, 0.56f},
+               {"StarRight", {0.78f, 0.62f, -0.02f}, 0.42f}};
+  for (const auto& s : stars) BannerPart(s.name, &banner->transform(), LevelArt::Star(), s.position, {s.size, s.size}, 2);
+
   auto start = std::make_shared<Engine::AnimationClip>();
   start->name = "Start";
-  start->length = 0.4f;
+  start->length = 0.75f;
   start->AddTrack("Ribbon", Engine::AnimatedProperty::LocalScale)
       .Key(0, Engine::Vec3(0))
-      .Key(0.25f, Engine::Vec3(1.15f))
-      .Key(0.4f, Engine::Vec3(1));
+      .Key(0.22f, Engine::Vec3(1.15f))
+      .Key(0.35f, Engine::Vec3(0.96f))
+      .Key(0.45f, Engine::Vec3(1));
+  start->AddTrack("Rays", Engine::AnimatedProperty::LocalScale)
+      .Key(0, Engine::Vec3(0))
+      .Key(0.15f, Engine::Vec3(0))
+      .Key(0.5f, Engine::Vec3(1));
+  float delay = 0.25f;
+  for (const char* star : {"StarLeft", "StarMiddle", "StarRight"}) {
+    start->AddTrack(star, Engine::AnimatedProperty::LocalScale)
+        .Key(0, Engine::Vec3(0))
+        .Key(delay, Engine::Vec3(0))
+        .Key(delay + 0.14f, Engine::Vec3(1.35f))
+        .Key(delay + 0.26f, Engine::Vec3(1));
+    delay += 0.12f;
+  }
   auto end = std::make_shared<Engine::AnimationClip>();
   end->name = "End";
   end->length = 0.3f;
-  end->AddTrack("Ribbon", Engine::AnimatedProperty::LocalScale).Key(0, Engine::Vec3(1)).Key(0.3f, Engine::Vec3(0));
+  for (const char* part : {"Ribbon", "Rays", "StarLeft", "StarMiddle", "StarRight"})
+    end->AddTrack(part, Engine::AnimatedProperty::LocalScale).Key(0, Engine::Vec3(1)).Key(0.3f, Engine::Vec3(0));
   auto& animator = banner->AddComponent<Engine::Animator>();
   animator.AddState("Start", start);
   animator.AddState("End", end);
@@ -435,10 +503,7 @@ GameScene& GameScene::Build() {
     if (auto* s = sceneRef.get()) s->OnClickSkin();
   });
 
-  Engine::Object* tutorial =
-      &Build::Text(screen, "Tutorial", {.anchor = {0.5f, 0.3f}, .pivot = {0.5f, 0.3f}, .size = {700, 120}},
-                   Label("☝ Touch a car and draw to its spot", 44))
-           .gameObject();
+  DrawingTutorial& tutorial = *BuildDrawingTutorial(screen);
 
   Engine::Transform* gaugeRoot = &Build::Node(screen, "PointGaugeRoot", {.position = {0, 300}, .size = {900, 120}})->transform();
   Engine::Transform* gaugeRootWithResult =
@@ -461,7 +526,7 @@ GameScene& GameScene::Build() {
   m->_levelLabel = levelLabel;
   m->_skipButton = &skip;
   m->_undoButton = &undo;
-  m->_tutorial = tutorial;
+  m->_tutorial = &tutorial.gameObject();
   m->_background = scenery.background();
   m->_coinGetEffectManager = scenery.coinGetEffectManager();
   m->_gravelEffectPrefab = scenery.gravelEffectPrefab();
@@ -476,6 +541,7 @@ GameScene& GameScene::Build() {
     if (auto* g = managerRef.get()) g->Undo();
   });
 
+  tutorial._manager = m;
   scene._manager = m;
   scene._skinButtonRoot = skinRoot;
   scene._canvas = &canvas;

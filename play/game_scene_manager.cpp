@@ -365,6 +365,10 @@ void GameSceneManager::UpdateCarSkin() {
   if (Level* l = level()) l->UpdateCarSkin();
 }
 
+void GameSceneManager::UpdateParkingSkin() {
+  if (Level* l = level()) l->UpdateParkingSkin();
+}
+
 void GameSceneManager::OnFirstGoal() {
   if (Core::instance && Core::instance->analytics)
     Core::instance->analytics->OnLevelFirstGoal(LevelName(), _levelIndexInBundle + 1, Common::user().playTime());

@@ -113,6 +113,8 @@ class GameSceneManager final : public Engine::Component,
   void ManualFixedUpdate();
   void ManualLateUpdate();
   void UpdateCarSkin();
+  /// The spots of the level on screen put on the player's parking skin.
+  void UpdateParkingSkin();
   void SetUiVisible(bool visible);
   void SetSkipButtonVisible(bool enable);
   LevelBundle& GetLevelBundle();

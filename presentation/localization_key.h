@@ -1,5 +1,7 @@
 #pragma once
 // The keys of the screen texts; each names a line of the text tables in Localization/.
+#include <cstdint>
+#include <string>
 
 namespace Bayline::Localization {
 
@@ -52,6 +54,24 @@ struct LocalizationKey {
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
 
+  /// The banner over a cleared level.
+  static constexpr const char* levelClear = "level_clear";
+  /// The first level's drawing lesson, next to the moving hand.
+  static constexpr const char* gameTutorial = "game_tutorial";
+  /// A coin prize; "{0}" is the amount.
+  static constexpr const char* surpriseRewardCoins = "surprise_reward_coins";
+  /// A car prize whose skin has no name in the tables.
+  static constexpr const char* surpriseRewardNewCar = "surprise_reward_new_car";
+  /// The names of the surprise skins, by skin id (SkinName).
+  static constexpr const char* skinName30001 = "skin_name_30001";
+  static constexpr const char* skinName30002 = "skin_name_30002";
+  static constexpr const char* skinName30003 = "skin_name_30003";
+  static constexpr const char* skinName30004 = "skin_name_30004";
+  static constexpr const char* skinName30005 = "skin_name_30005";
+  static constexpr const char* skinName30006 = "skin_name_30006";
+  /// The key of a car skin's name: "skin_name_" + id.
+  static std::string SkinName(int32_t skinId) { return "skin_name_" + std::to_string(skinId); }
+
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
       coinRefuse,         coinAccept,        pointRewardRefuse,     pointRewardHeader,    pointRewardAccept,
@@ -63,6 +83,8 @@ struct LocalizationKey {
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
+      skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
   };
 };
 

@@ -218,15 +218,17 @@ void CoinRewardSceneManager::DrawRoulette(float dt) {
 void CoinRewardSceneManager::OnDownGetMoreCoin() {
   if (!_rouletteMode || !_controller || _receiving) return;
   if (_getMoreButton && !_getMoreButton->clickable()) return;
-  _controller->OnAccept();
+  // Stopped before the ad is asked for: an ad that fails at once restarts the cursor from inside
+  // OnAccept, and that restart must stand.
   _rouletteSpeed = 0;
+  _controller->OnAccept();
 }
 
 void CoinRewardSceneManager::OnClickGetMoreCoin() {
   if (_rouletteMode || !_controller || _receiving) return;
   if (_getMoreButton && !_getMoreButton->clickable()) return;
-  _controller->OnAccept();
   _rouletteSpeed = 0;
+  _controller->OnAccept();
 }
 
 void CoinRewardSceneManager::OnClickNoThanksCoin() {
@@ -253,8 +255,12 @@ Engine::Routine CoinRewardSceneManager::CoReceive(Engine::Ref<CoinRewardSceneMan
   if (s->_rouletteNoThanksButton) s->_rouletteNoThanksButton->SetActive(false);
   // A ratio below one never takes coins away: the coins already won stay.
   const int extra = s->_get * std::max(0, ratio - 1);
-  if (s->_coinGetAnimation) s->_coinGetAnimation->FlyCoins(s->_beforeGet + extra, 1, true);
+  Engine::Sequence fly;
+  if (s->_coinGetAnimation) fly = s->_coinGetAnimation->FlyCoins(s->_beforeGet + extra, 1, true);
   co_await Engine::Seconds(1.7f);
+  // The counter's count-up ends the flight and closing the screen would cut it short: the
+  // player is left with the new total on the counter.
+  co_await fly;
   if (!(s = self.get())) co_return;
   Common::user().AddCoins(extra, false);
   s->Finish(true);

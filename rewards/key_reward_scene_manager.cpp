@@ -113,6 +113,11 @@ void KeyRewardSceneManager::Show(std::function<void(bool rewardWatched)> callbac
     copy->transform().SetAsLastSibling();
     if (auto* img = copy->GetComponent<Engine::UI::Image>()) _counters.push_back(img);
   }
+  // A row centred on the slot root, one spacing between slot centres.
+  const float first = -0.5f * float(int(_counters.size()) - 1) * _counterSpacing;
+  for (size_t i = 0; i < _counters.size(); ++i)
+    if (Engine::UI::Image* slot = _counters[i])
+      Engine::GetRectTransform(slot->gameObject()).SetAnchoredPosition({first + float(i) * _counterSpacing, 0});
   _remainCount = Const::keyRewardCount;
   _secondChanceCount = 0;
   StopAnimations();
@@ -738,6 +743,7 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
   m._counterRoot = &slotRow->transform();
   m._counterSprite = Icons::Key();
   m._counterEmptySprite = Icons::KeyEmpty();
+  m._counterSpacing = 140;
 
   // The second chance; the bottom 160 units are the banner's.
   Engine::Object* chance = Build::Node(c, "SecondChance", {.position = {0, -590}, .size = {780, 170}});

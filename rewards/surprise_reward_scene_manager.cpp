@@ -58,6 +58,7 @@ void Reward3dPopup::HideDefaultCarSkin() {
 
 void Reward3dPopup::Hide() {
   _seq.Kill();
+  _opened = false;
   if (_animator) _animator->SetActive(false);
   _state.clear();
 }
@@ -86,12 +87,24 @@ void Reward3dPopup::PlayOpenCoin(int32_t coins) {
   if (_coinGetAnimation) _coinGetAnimation->Appear(coins);
 }
 
+void Reward3dPopup::Opened() {
+  if (_opened) return;
+  _opened = true;
+  if (onOpened) onOpened();
+}
+
 void Reward3dPopup::PlayOpen(bool skin) {
   if (_animator) _animator->SetActive(true);
   _seq.Kill();
+  _opened = false;
   Engine::Object* car = _carSkin.get();
   if (car) car->transform().SetLocalScale({0, 0, 0});
-  if (!_box) return;
+  if (!_box) {
+    // Nothing to burst open: the prize is there at once.
+    if (car) car->transform().SetLocalScale({1, 1, 1});
+    Opened();
+    return;
+  }
   Engine::Transform& box = *_box;
   box.gameObject().SetActive(true);
   box.SetLocalScale({1, 1, 1});
@@ -117,6 +130,9 @@ void Reward3dPopup::PlayOpen(bool skin) {
     });
     _seq.Append(Engine::Tween::Scale(car->transform(), 1, 0.45f).SetEase(Engine::Ease::OutBack));
   }
+  _seq.AppendCallback([self] {
+    if (auto* p = self.get()) p->Opened();
+  });
   _seq.SetLink(&gameObject());
 }
 
@@ -235,8 +251,9 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
     _loseItButton->SetAlpha(0);
   }
   if (_continueRoot) _continueRoot->SetActive(false);
-  if (_prizeLabel)
-    _prizeLabel->SetText(_isRewardSkin ? Kit::Text(LK::surpriseRewardHeader) : "+" + std::to_string(_rewardCoin));
+  _prizeShown = false;
+  if (_prizeNameRoot) _prizeNameRoot->SetActive(false);
+  if (_prizeName) _prizeName->SetText(PrizeName());
 
   Engine::Ref<SurpriseRewardSceneManager> self(this);
   _seq = Engine::Sequence::Create();
@@ -253,10 +270,8 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
     }
   });
   _seq.AppendInterval(0.25f);
-  if (free) {
-    if (_continueRoot) _continueRoot->SetActive(true);
-    if (_continueButton) _continueButton->SetAlpha(1);
-  } else {
+  // A free prize is taken with the continue control, which comes with the open box (OnPrizeShown).
+  if (!free) {
     if (_getButton)
       _seq.Append(Engine::Tween::Scale(_getButton->transform(), 1, 0.35f).SetEase(Engine::Ease::OutBack));
     if (_loseItButton) {
@@ -268,6 +283,41 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
   _seq.SetLink(&gameObject());
   _callback = std::move(callback);
   _open = true;
+  if (_reward3dPopup)
+    _reward3dPopup->onOpened = [self] {
+      if (auto* m = self.get()) m->OnPrizeShown();
+    };
+  else
+    OnPrizeShown();
+}
+
+void SurpriseRewardSceneManager::OnPrizeShown() {
+  if (!_open || _claimed || _prizeShown) return;
+  _prizeShown = true;
+  if (_prizeNameRoot) {
+    _prizeNameRoot->SetActive(true);
+    _prizeNameRoot->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    Engine::Tween::Scale(_prizeNameRoot->transform(), 1, 0.3f).SetEase(Engine::Ease::OutBack).SetLink(_prizeNameRoot);
+  }
+  if (IsFree()) {
+    if (_continueRoot) _continueRoot->SetActive(true);
+    if (_continueButton) _continueButton->SetAlpha(1);
+  }
+}
+
+std::string SurpriseRewardSceneManager::PrizeName() const {
+  if (!_isRewardSkin) {
+    std::string text = Kit::Text(LK::surpriseRewardCoins);
+    const size_t at = text.find("{0}");
+    const std::string amount = std::to_string(_rewardCoin);
+    return at == std::string::npos ? amount : text.replace(at, 3, amount);
+  }
+  const auto& ids = Const::reward().surpriseCarSkinIds();
+  if (_surpriseSkinIndex < 0 || _surpriseSkinIndex >= int(ids.size())) return Kit::Text(LK::surpriseRewardNewCar);
+  const std::string key = LK::SkinName(ids[size_t(_surpriseSkinIndex)]);
+  const std::string name = Kit::Text(key);
+  // A skin the tables do not name yet is still a new car.
+  return name == key ? Kit::Text(LK::surpriseRewardNewCar) : name;
 }
 
 void SurpriseRewardSceneManager::Hide() {
@@ -286,7 +336,8 @@ void SurpriseRewardSceneManager::OnClickLose() {
 }
 
 void SurpriseRewardSceneManager::OnClickContinue() {
-  if (!_open || _claimed) return;
+  // Nothing to take before the box has opened.
+  if (!_open || _claimed || !_prizeShown) return;
   if (IsFree()) {
     _rewardWatched = true;
     Claim();
@@ -420,6 +471,19 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
   m._reward3dPopup = &popup;
   popup._coinGetAnimation = BuildCoinGetAnimation(&screen->transform(), 20);
   if (popup._coinGetAnimation) popup._coinGetAnimation->Hide();
+
+  // The prize's name on a gold plate under the box.
+  Engine::Object* name = Build::Node(ui, "PrizeName", {.position = {0, -360}, .size = {820, 130}});
+  Build::Image(&name->transform(), "Shadow", {.position = {0, -8}, .size = {840, 140}},
+               {.color = {0, 0, 0, 0.35f}, .sprite = Shapes::RoundedRect(65)});
+  Build::Image(&name->transform(), "Face", UiRect::Fill(), {.color = gold, .sprite = Shapes::RoundedRect(65)});
+  Build::Image(&name->transform(), "Inner", UiRect::Fill(8),
+               {.color = {1, 0.93f, 0.62f, 1}, .sprite = Shapes::RoundedRect(57)});
+  m._prizeName = &Build::Text(&name->transform(), "Text", {.position = {0, 2}, .size = {760, 110}},
+                              {.text = "", .size = 64, .color = {0.55f, 0.22f, 0.3f, 1},
+                               .font = Localization::LanguageFont(), .bestFit = true});
+  m._prizeNameRoot = name;
+  name->SetActive(false);
 
   Engine::Ref<SurpriseRewardSceneManager> ref(&m);
   MovieButton* get = BuildMovieButton(ui, {0, -540}, {640, 170}, Kit::Text(LK::surpriseRewardAccept));

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -21,13 +22,15 @@
 
 namespace Bayline::App {
 
-int Run(const Options& opt) {
+namespace {
+
+int Play(const Options& opt) {
   Engine::Platform::headless = opt.headless;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
-  if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath)) {
+  // Without a data folder the game still plays (the player is told nothing is being saved),
+  // and the run ends with an error.
+  if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath))
     Engine::Log::Error("cannot create the data folder " + Engine::Platform::dataPath);
-    return 2;
-  }
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
 
   Engine::AppSettings settings;
@@ -116,6 +119,20 @@ int Run(const Options& opt) {
     window.Detach(app);
   }
   if (!opt.screenshot.empty() && !Engine::SaveScreenshot(opt.screenshot)) return 4;
+  return result;
+}
+
+}  // namespace
+
+int Run(const Options& opt) {
+  int result = Play(opt);
+  // The app is gone and every queued write has landed: a path whose latest write failed holds
+  // an older copy than the run made (or none).
+  auto failed = Engine::AtomicFile::FailedWrites();
+  if (!failed.empty()) {
+    std::fprintf(stderr, "bayline: progress was not saved: %s\n", failed.back().reason.c_str());
+    if (result == 0) result = 7;
+  }
   return result;
 }
 

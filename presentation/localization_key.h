@@ -51,6 +51,8 @@ struct LocalizationKey {
   static constexpr const char* titleLoginBonus = "title_login_bonus";
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
+  /// Saving has stopped working (a full device, a data folder that cannot be written).
+  static constexpr const char* saveFailed = "save_failed";
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -62,7 +64,7 @@ struct LocalizationKey {
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
-      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions, saveFailed,
   };
 };
 

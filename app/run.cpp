@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "engine/core/app.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/screenshot.h"
@@ -123,6 +125,19 @@ int Play(const Options& opt) {
 }
 
 }  // namespace
+
+bool UseAssets(const Options& opt) {
+  const char* env = std::getenv("BAYLINE_ASSETS");
+  std::string dir = !opt.assets.empty() ? opt.assets : env && *env ? std::string(env) : Engine::Resources::DefaultRoot();
+  if (!Engine::Resources::IsAssetFolder(dir)) {
+    std::fprintf(stderr, "bayline: no game assets in %s (Fonts/fontmap.json is missing); pass --assets DIR\n",
+                 dir.c_str());
+    return false;
+  }
+  Engine::Resources::SetRoot(dir);
+  Engine::Log::Info("assets from " + dir);
+  return true;
+}
 
 int Run(const Options& opt) {
   int result = Play(opt);

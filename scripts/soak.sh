@@ -19,7 +19,7 @@ start=$(date +%s)
 build/asan/bayline --headless --autoplay "$levels" --seed 1 --data-dir "$work/data" --events "$work/events.jsonl" \
   2>"$work/stderr.txt" &
 pid=$!
-rss() { sed -n 's/^VmRSS: *\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true; }
+rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true; }
 first="" last="" peak=""
 while kill -0 "$pid" 2>/dev/null; do
   now=$(rss)
@@ -27,7 +27,7 @@ while kill -0 "$pid" 2>/dev/null; do
     # The first sample after the first level has started.
     if [ -z "$first" ] && grep -q '"event":"level_start"' "$work/events.jsonl" 2>/dev/null; then first=$now; fi
     last=$now
-    peak=$(sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || echo "$peak")
+    peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || echo "$peak")
   fi
   sleep 0.5
 done

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)")->check(kNotEmpty);
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
+  cli.add_option("--assets", opt.assets, "Play from this asset folder (default $BAYLINE_ASSETS, else the installed one)");
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     std::printf("bayline %s\n", Engine::Platform::version.c_str());
     return 0;
   }
+  if (!Bayline::App::UseAssets(opt)) return 2;
   if (validate->parsed()) return Bayline::App::ValidateLevels(levels, opt);
   if (play->parsed()) return Bayline::App::PlayLevels(levels, opt);
   return Bayline::App::Run(opt);

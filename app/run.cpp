@@ -1,6 +1,8 @@
 #include "app/run.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "engine/core/app.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/screenshot.h"
@@ -45,13 +48,15 @@ EventLogFile::~EventLogFile() {
   if (attached_) GameEvents::SetSink({});
 }
 
-int Run(const Options& opt) {
+namespace {
+
+int Play(const Options& opt) {
   Engine::Platform::headless = opt.headless;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
-  if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath)) {
+  // Without a data folder the game still plays (the player is told nothing is being saved),
+  // and the run ends with an error.
+  if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath))
     Engine::Log::Error("cannot create the data folder " + Engine::Platform::dataPath);
-    return 2;
-  }
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
 
   // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
@@ -138,6 +143,33 @@ int Run(const Options& opt) {
   // Every save queued so far reaches the disk before the process ends.
   if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
   if (!opt.screenshot.empty() && !Engine::SaveScreenshot(opt.screenshot)) return 4;
+  return result;
+}
+
+}  // namespace
+
+bool UseAssets(const Options& opt) {
+  const char* env = std::getenv("BAYLINE_ASSETS");
+  std::string dir = !opt.assets.empty() ? opt.assets : env && *env ? std::string(env) : Engine::Resources::DefaultRoot();
+  if (!Engine::Resources::IsAssetFolder(dir)) {
+    std::fprintf(stderr, "bayline: no game assets in %s (Fonts/fontmap.json is missing); pass --assets DIR\n",
+                 dir.c_str());
+    return false;
+  }
+  Engine::Resources::SetRoot(dir);
+  Engine::Log::Info("assets from " + dir);
+  return true;
+}
+
+int Run(const Options& opt) {
+  int result = Play(opt);
+  // The app is gone and every queued write has landed: a path whose latest write failed holds
+  // an older copy than the run made (or none).
+  auto failed = Engine::AtomicFile::FailedWrites();
+  if (!failed.empty()) {
+    std::fprintf(stderr, "bayline: progress was not saved: %s\n", failed.back().reason.c_str());
+    if (result == 0) result = 7;
+  }
   return result;
 }
 

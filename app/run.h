@@ -16,7 +16,12 @@ struct Options {
   int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
+  std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
 };
+
+/// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed
+/// or source-tree folder. False, with a line on stderr, when the folder holds no assets.
+bool UseAssets(const Options& options);
 
 int Run(const Options& options);
 

@@ -18,6 +18,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "presentation/localization_key.h"
 #include "presentation/localization_manager.h"
 #include "presentation/se.h"
 #include "presentation/text_localizer.h"
@@ -32,6 +33,7 @@
 #include "common/const.h"
 #include "level/goal.h"
 #include "core/no_connection_window.h"
+#include "core/save_failure_notice.h"
 
 namespace Bayline {
 namespace {
@@ -123,6 +125,18 @@ void Core::Init() {
   Localization::TextLocalizer::managerSource = [] {
     return instance ? instance->localizationManager.get() : nullptr;
   };
+  // The notice that saving has stopped working, in the language of the text table.
+  if (Engine::Object* o = Engine::Resources::Instantiate("Quillon/Prefabs/SaveFailureNotice", _canvas)) {
+    if (auto* notice = o->GetComponent<Quillon::SaveFailureNotice>()) {
+      notice->message = [] {
+        return instance && instance->localizationManager
+                   ? instance->localizationManager->GetText(Localization::LocalizationKey::saveFailed)
+                   : std::string();
+      };
+      notice->Init();
+      _saveFailureNotice = notice;
+    }
+  }
   // 8. Daily reminders.
   if (_notificationManager) _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
   // The coin counter in use.
@@ -139,6 +153,7 @@ void Core::Init() {
 void Core::Update() {
   if (!_systemService || !_systemService->AdPlaying()) Common::user().AddPlayTime(Engine::Time::deltaTime);
   if (auto* w = _noConnectionWindow.get()) w->ManualUpdate();
+  if (auto* n = _saveFailureNotice.get()) n->ManualUpdate();
 }
 
 Quillon::HyperCasual::IVibrator* Core::Vibrator() const {
@@ -215,6 +230,7 @@ void AttachCanvasToMainCamera(Engine::Canvas& canvas, float planeOffset) {
 void RegisterCorePrefabs() {
   Quillon::RegisterServicePrefabs();
   Quillon::RegisterNoConnectionWindowPrefab();
+  Quillon::RegisterSaveFailureNoticePrefab();
   Engine::Resources::RegisterPrefab("Prefabs/Core", [](Engine::Transform* parent) {
     Engine::Object* root = Engine::Object::Create("Core", parent);
     auto& sound = Engine::Object::Create("SoundManager", &root->transform())->AddComponent<Quillon::SoundManager>();

@@ -53,6 +53,8 @@ struct LocalizationKey {
   static constexpr const char* titleLoginBonus = "title_login_bonus";
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
+  /// Saving has stopped working (a full device, a data folder that cannot be written).
+  static constexpr const char* saveFailed = "save_failed";
 
   /// The banner over a cleared level.
   static constexpr const char* levelClear = "level_clear";
@@ -82,7 +84,7 @@ struct LocalizationKey {
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
-      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions, saveFailed,
       levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
       skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
   };

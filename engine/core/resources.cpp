@@ -16,7 +16,7 @@ namespace {
 std::string& RootRef() {
   static std::string root = [] {
     if (const char* env = std::getenv("BAYLINE_ASSETS")) return std::string(env);
-    return std::string(BAYLINE_ASSETS_DIR);
+    return Resources::DefaultRoot();
   }();
   return root;
 }
@@ -42,6 +42,21 @@ bool SafePath(const std::string& p) {
   return true;
 }
 }  // namespace
+
+std::string Resources::DefaultRoot() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::string installed = (exe.parent_path().parent_path() / "share" / "bayline" / "assets").string();
+    if (IsAssetFolder(installed)) return installed;
+  }
+  return BAYLINE_ASSETS_DIR;
+}
+
+bool Resources::IsAssetFolder(const std::string& dir) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_regular_file(fs::path(dir) / "Fonts" / "fontmap.json", ec);
+}
 
 void Resources::SetRoot(std::string root) { RootRef() = std::move(root); Cache().clear(); }
 const std::string& Resources::root() { return RootRef(); }

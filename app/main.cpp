@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
   std::string size;
   cli.add_option("--size", size, "Window size in points, headless the screen in pixels (default 540x960)")->check(kSize);
+  cli.add_option("--assets", opt.assets, "Play from this asset folder (default $BAYLINE_ASSETS, else the installed one)");
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     std::printf("bayline %s\n", Engine::Platform::version.c_str());
     return 0;
   }
+  if (!Bayline::App::UseAssets(opt)) return 2;
   if (validate->parsed()) return Bayline::App::ValidateLevels(levels, opt);
   if (play->parsed()) return Bayline::App::PlayLevels(levels, opt);
   return Bayline::App::Run(opt);

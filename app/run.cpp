@@ -1,6 +1,8 @@
 #include "app/run.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -8,6 +10,7 @@
 #include "engine/core/app.h"
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/camera.h"
@@ -51,14 +54,19 @@ void ApplyHeadlessScreen(const Options& opt) {
   Engine::Camera::SetScreenSize(sized ? Engine::Vec2(opt.width, opt.height) : Engine::Vec2(540, 960));
 }
 
-int Run(const Options& opt) {
+namespace {
+
+int Play(const Options& opt) {
   Engine::Platform::headless = opt.headless;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
-  if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath)) {
+  // Without a data folder the game still plays (the player is told nothing is being saved),
+  // and the run ends with an error.
+  if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath))
     Engine::Log::Error("cannot create the data folder " + Engine::Platform::dataPath);
-    return 2;
-  }
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
+
+  // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
+  Engine::App::InstallStopSignalHandlers();
 
   Engine::AppSettings settings;
   settings.headless = opt.headless;
@@ -99,12 +107,15 @@ int Run(const Options& opt) {
     // Headless: fixed 1/60 s frames as fast as the CPU allows, nothing drawn unless asked.
     // With --autoplay the run lasts until the levels are played (or --frames runs out).
     int frames = opt.frames >= 0 ? opt.frames : (autoplay ? -1 : 600);
-    for (int frame = 0; frames < 0 || frame < frames; ++frame) {
+    for (int frame = 0; (frames < 0 || frame < frames) && !app.quitRequested(); ++frame) {
       if (autoplay && autoplay->done()) break;
       beforeFrame();
       app.Frame();
     }
-    if (autoplay) {
+    if (Engine::App::stopSignalReceived()) {
+      // Asked to stop: a clean end, not a failed autoplay.
+      Engine::Log::Info("stop signal: shutting down");
+    } else if (autoplay) {
       if (autoplay->failed()) {
         Engine::Log::Error("autoplay: " + autoplay->failure());
         result = 6;
@@ -138,7 +149,36 @@ int Run(const Options& opt) {
     }
     window.Detach(app);
   }
+  // Every save queued so far reaches the disk before the process ends.
+  if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
   if (!opt.screenshot.empty() && !Engine::SaveScreenshot(opt.screenshot)) return 4;
+  return result;
+}
+
+}  // namespace
+
+bool UseAssets(const Options& opt) {
+  const char* env = std::getenv("BAYLINE_ASSETS");
+  std::string dir = !opt.assets.empty() ? opt.assets : env && *env ? std::string(env) : Engine::Resources::DefaultRoot();
+  if (!Engine::Resources::IsAssetFolder(dir)) {
+    std::fprintf(stderr, "bayline: no game assets in %s (Fonts/fontmap.json is missing); pass --assets DIR\n",
+                 dir.c_str());
+    return false;
+  }
+  Engine::Resources::SetRoot(dir);
+  Engine::Log::Info("assets from " + dir);
+  return true;
+}
+
+int Run(const Options& opt) {
+  int result = Play(opt);
+  // The app is gone and every queued write has landed: a path whose latest write failed holds
+  // an older copy than the run made (or none).
+  auto failed = Engine::AtomicFile::FailedWrites();
+  if (!failed.empty()) {
+    std::fprintf(stderr, "bayline: progress was not saved: %s\n", failed.back().reason.c_str());
+    if (result == 0) result = 7;
+  }
   return result;
 }
 

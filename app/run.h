@@ -17,10 +17,15 @@ struct Options {
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
   int width = 0, height = 0;  // --size: the window's size in points, headless the screen's in pixels (0: 540 x 960)
+  std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
 };
 
 /// Sets the screen's size for a headless run (--size, else 540 x 960), with its screen area.
 void ApplyHeadlessScreen(const Options& options);
+
+/// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed
+/// or source-tree folder. False, with a line on stderr, when the folder holds no assets.
+bool UseAssets(const Options& options);
 
 int Run(const Options& options);
 

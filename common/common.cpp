@@ -6,13 +6,15 @@
 #include "data/save_data_path_util.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/platform/platform.h"
 
 namespace Bayline {
 namespace {
+// Read from the data folder of the run that asks first; the next run reads it again.
 std::unique_ptr<Merrow::Stowage::SaveData<Data::User>>& Container() {
-  static std::unique_ptr<Merrow::Stowage::SaveData<Data::User>> c;
-  return c;
+  static Engine::RunValue<std::unique_ptr<Merrow::Stowage::SaveData<Data::User>>> c;
+  return c.value;
 }
 }  // namespace
 
@@ -28,15 +30,15 @@ Merrow::Stowage::SaveData<Data::User>& Common::savedUserData() {
 Data::User& Common::user() { return savedUserData().data(); }
 
 namespace {
-Quillon::FileWriter* g_fileWriter = nullptr;
+Engine::RunValue<Quillon::FileWriter*> g_fileWriter;
 }
 
-void Common::SetFileWriter(Quillon::FileWriter* fileWriter) { g_fileWriter = fileWriter; }
+void Common::SetFileWriter(Quillon::FileWriter* fileWriter) { g_fileWriter.value = fileWriter; }
 
 bool Common::SaveUserData(bool onlyWhenDateChange) {
-  if (!g_fileWriter) return false;
+  if (!g_fileWriter.value) return false;
   // The whole local date decides (in SaveUserRecord), not the day of the month alone.
-  return Data::SaveUserRecord(savedUserData(), *g_fileWriter, onlyWhenDateChange);
+  return Data::SaveUserRecord(savedUserData(), *g_fileWriter.value, onlyWhenDateChange);
 }
 
 bool Common::IsDevelopment() {

@@ -7,7 +7,8 @@ namespace Bayline {
 
 class Common {
  public:
-  /// The persistent player record, read (or created) on first use from "bl-user-prod".
+  /// The persistent player record, read (or created) on first use in a run from "bl-user-prod";
+  /// the next run reads it again.
   static Data::User& user();
   static Merrow::Stowage::SaveData<Data::User>& savedUserData();
 

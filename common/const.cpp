@@ -4,11 +4,14 @@
 
 #include "data/reward.h"
 #include "data/user.h"
+#include "engine/core/run_state.h"
 
 namespace Bayline {
 
 Data::Reward& Const::reward() {
-  static std::unique_ptr<Data::Reward> r = [] {
+  // Read from the resources of the run that asks first; the next run reads it again.
+  static Engine::RunValue<std::unique_ptr<Data::Reward>> r;
+  if (!r.value) r.value = [] {
     auto loaded = Data::Reward::Load("Data/Reward");
     loaded->Init();
     // The record checks skin indexes against the catalogue's lists.
@@ -17,7 +20,7 @@ Data::Reward& Const::reward() {
                                    [raw] { return int(raw->parkingSkins().size()); }});
     return loaded;
   }();
-  return *r;
+  return *r.value;
 }
 
 CarSkin* Const::GetCarSkinPrefab(int32_t id) { return reward().GetCarSkinPrefab(id); }

@@ -9,7 +9,8 @@ class Reward;
 }
 
 struct Const {
-  /// The reward and skin catalogue ("Data/Reward"), loaded and initialised on first use.
+  /// The reward and skin catalogue ("Data/Reward"), loaded and initialised on first use in a
+  /// run and forgotten when the run ends.
   static Data::Reward& reward();
   static CarSkin* GetCarSkinPrefab(int32_t id);
 

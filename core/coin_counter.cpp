@@ -1,6 +1,5 @@
 #include "core/coin_counter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -52,29 +51,10 @@ void SetVisible(Engine::Component* c, bool visible) {
 
 // ---- CoinCounter ----
 
-namespace {
-std::vector<CoinCounter*>& LiveCounters() {
-  static std::vector<CoinCounter*> counters;
-  return counters;
-}
-}  // namespace
-
 void CoinCounter::Awake() {
   // The popup starts closed, without an animation.
   if (_popupRoot) _popupRoot->SetLocalScale({0, 0, 0});
   _popupOpened = false;
-  auto& live = LiveCounters();
-  if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
-}
-
-void CoinCounter::OnDestroy() {
-  auto& live = LiveCounters();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
-
-void CoinCounter::HideOpenPopups() {
-  for (CoinCounter* c : LiveCounters())
-    if (c->popupOpened()) c->HidePopup();
 }
 
 void CoinCounter::Show(int32_t value) {
@@ -156,6 +136,7 @@ Vec2 CoinCounter::ScreenPoint() const { return ScreenPointOf(landing()); }
 
 CoinCounter* CoinCounter::Main() {
   Core* core = Core::instance;
+  if (core && core->coinCounter()) return core->coinCounter();
   if (!core || !core->coinCounterTransform) return nullptr;
   return core->coinCounterTransform->gameObject().GetComponentInParent<CoinCounter>();
 }
@@ -184,6 +165,13 @@ void KeyCounter::SetAmount(int amount) {
 }
 
 void KeyCounter::UpdateByUser() { SetAmount(Common::user().keys()); }
+
+int KeyCounter::shownKeys() const {
+  int n = 0;
+  for (const Engine::UI::Image* slot : _counters)
+    if (slot && slot->gameObject().activeSelf() && _key && slot->sprite == _key) ++n;
+  return n;
+}
 
 // ---- CoinFlyAnimation ----
 

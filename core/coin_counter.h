@@ -39,7 +39,6 @@ class CoinCounter : public Engine::Component {
   int32_t getAmount = 0;
 
   void Awake() override;
-  void OnDestroy() override;
 
   int32_t amount() const { return _value; }
   /// Shows the player's coins at once.
@@ -59,10 +58,6 @@ class CoinCounter : public Engine::Component {
   void HidePopupImmediate();
   void TogglePopup();
   bool popupOpened() const { return _popupOpened; }
-  /// Closes the popup of every counter alive. The top bar's counter is drawn twice, by the play
-  /// screen and over it by the core's overlay (which takes the taps), so a touch elsewhere
-  /// must close whichever popup the player opened.
-  static void HideOpenPopups();
 
   /// Tap on the counter.
   void OnPointerOpen();
@@ -72,7 +67,8 @@ class CoinCounter : public Engine::Component {
   /// Where the counter's coin icon is on the screen, in pixels.
   Engine::Vec2 ScreenPoint() const;
   Engine::Transform& landing() const { return _icon ? *_icon : transform(); }
-  /// The game-wide counter: the one the core's coin-counter transform belongs to.
+  /// The game-wide counter: the core's; without one, the counter the core's coin-counter
+  /// transform belongs to.
   static CoinCounter* Main();
 
  private:
@@ -100,6 +96,8 @@ class KeyCounter : public Engine::Component {
   /// Three slots, the first `amount` of them holding a key.
   void SetAmount(int amount);
   void UpdateByUser();
+  /// How many slots show a key now.
+  int shownKeys() const;
 };
 
 /// A burst of coins spreading out from a point, pausing, then flying into the coin counter,

@@ -18,6 +18,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
+#include "presentation/localization_key.h"
 #include "presentation/localization_manager.h"
 #include "presentation/se.h"
 #include "presentation/text_localizer.h"
@@ -29,7 +30,10 @@
 #include "services/system_service.h"
 #include "services/user_test_groups.h"
 #include "common/common.h"
+#include "common/const.h"
+#include "level/goal.h"
 #include "core/no_connection_window.h"
+#include "core/save_failure_notice.h"
 
 namespace Bayline {
 namespace {
@@ -48,10 +52,15 @@ Core::Core() { SetDriven(DriveUpdate); }
 Core::~Core() {
   // Writes still queued must land before the process ends.
   if (fileWriter) fileWriter->Flush();
+  // Every hook Init pointed at this core's services goes with it (the run's end would clear
+  // them too: engine/core/run_state.h).
   if (instance == this) {
     Common::SetFileWriter(nullptr);
+    Sound::SetSoundManager(nullptr);
+    Data::Reward::SetPointsPerLevelFactorSource(nullptr);
     SetAdPolicy(nullptr);
     RewardedWatcher::canShowRewarded = nullptr;
+    Localization::TextLocalizer::managerSource = nullptr;
     instance = nullptr;
   }
 }
@@ -107,11 +116,27 @@ void Core::Init() {
   adPolicy = std::make_unique<AdManagerPolicy>(*adManager);
   SetAdPolicy(adPolicy.get());
   RewardedWatcher::canShowRewarded = [] { return instance && instance->adManager && instance->adManager->CanShowRewarded(); };
+  // Parking spots wear the player's parking skin from the catalogue.
+  Goal::userParkingSkin = []() -> const std::vector<Engine::SpritePtr>* {
+    return &Const::reward().GetParkingSkin(Common::user().parkingSkinIndex()).sprites();
+  };
   // 7. Localisation: the text table of the device language; labels find it through the core.
   localizationManager = std::make_unique<Localization::LocalizationManager>();
   Localization::TextLocalizer::managerSource = [] {
     return instance ? instance->localizationManager.get() : nullptr;
   };
+  // The notice that saving has stopped working, in the language of the text table.
+  if (Engine::Object* o = Engine::Resources::Instantiate("Quillon/Prefabs/SaveFailureNotice", _canvas)) {
+    if (auto* notice = o->GetComponent<Quillon::SaveFailureNotice>()) {
+      notice->message = [] {
+        return instance && instance->localizationManager
+                   ? instance->localizationManager->GetText(Localization::LocalizationKey::saveFailed)
+                   : std::string();
+      };
+      notice->Init();
+      _saveFailureNotice = notice;
+    }
+  }
   // 8. Daily reminders.
   if (_notificationManager) _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
   // The coin counter in use.
@@ -128,6 +153,7 @@ void Core::Init() {
 void Core::Update() {
   if (!_systemService || !_systemService->AdPlaying()) Common::user().AddPlayTime(Engine::Time::deltaTime);
   if (auto* w = _noConnectionWindow.get()) w->ManualUpdate();
+  if (auto* n = _saveFailureNotice.get()) n->ManualUpdate();
 }
 
 Quillon::HyperCasual::IVibrator* Core::Vibrator() const {
@@ -204,6 +230,7 @@ void AttachCanvasToMainCamera(Engine::Canvas& canvas, float planeOffset) {
 void RegisterCorePrefabs() {
   Quillon::RegisterServicePrefabs();
   Quillon::RegisterNoConnectionWindowPrefab();
+  Quillon::RegisterSaveFailureNoticePrefab();
   Engine::Resources::RegisterPrefab("Prefabs/Core", [](Engine::Transform* parent) {
     Engine::Object* root = Engine::Object::Create("Core", parent);
     auto& sound = Engine::Object::Create("SoundManager", &root->transform())->AddComponent<Quillon::SoundManager>();

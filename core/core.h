@@ -13,6 +13,7 @@ class Canvas;
 namespace Quillon {
 class FileWriter;
 class NoConnectionWindow;
+class SaveFailureNotice;
 class SoundManager;
 namespace HyperCasual {
 class SystemService;
@@ -87,6 +88,8 @@ class Core : public Engine::Component {
 
   bool TryShowNoConnectionWindow();
   bool NoConnectionWindowVisible() const;
+  /// The notice that saving has stopped working (made by Init; shows itself on a failed write).
+  Quillon::SaveFailureNotice* saveFailureNotice() const { return _saveFailureNotice.get(); }
 
  private:
   Engine::Vec3 _cameraPositionBackup{0};
@@ -95,6 +98,7 @@ class Core : public Engine::Component {
   CoinCounter* _coinCounter = nullptr;
   Engine::Ref<Quillon::NoConnectionWindow> _noConnectionWindow;
   bool _noConnectionWindowTried = false;
+  Engine::Ref<Quillon::SaveFailureNotice> _saveFailureNotice;
 };
 
 /// Makes `canvas` draw through the main camera, `planeOffset` beyond its near plane.

@@ -2,6 +2,7 @@
 
 #include "engine/core/resources.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
 #include "core/coin_counter.h"
 #include "looks/reward_icons.h"
 
@@ -10,88 +11,57 @@ namespace Bayline {
 namespace {
 using Engine::Color;
 using Engine::Object;
-using Engine::RectTransform;
 using Engine::Vec2;
+using Engine::UI::UiRect;
+namespace Build = Engine::UI::Build;
 
-constexpr const char* kFont = "mplus-1c-heavy";
 const Color kPlate{0.04f, 0.07f, 0.16f, 0.62f};
 
-Object* Node(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) {
-  Object* o = Object::Create(name, parent);
-  RectTransform& r = Engine::GetRectTransform(*o);
-  r.SetAnchors(anchor, anchor);
-  r.SetPivot(pivot);
-  r.SetAnchoredPosition(pos);
-  r.SetSizeDelta(size);
-  return o;
-}
-
-Engine::UI::Image& AddImage(Object* o, Engine::SpritePtr sprite, Color color = {1, 1, 1, 1}, bool sliced = false) {
-  auto& image = o->AddComponent<Engine::UI::Image>();
-  image.sprite = std::move(sprite);
-  image.color = color;
-  image.type = sliced ? Engine::UI::ImageType::Sliced : Engine::UI::ImageType::Simple;
-  image.raycastTarget = false;
-  return image;
-}
-
-Engine::UI::Text& AddText(Object* o, int size, Color color, Engine::UI::TextAnchor alignment) {
-  auto& text = o->AddComponent<Engine::UI::Text>();
-  text.SetFont(kFont);
-  text.fontSize = size;
-  text.color = color;
-  text.alignment = alignment;
-  text.horizontalOverflow = Engine::UI::HorizontalWrapMode::Overflow;
-  text.verticalOverflow = Engine::UI::VerticalWrapMode::Overflow;
-  text.raycastTarget = false;
-  return text;
+// The counters' figures: one line that may run past its box.
+Engine::UI::TextDef Figure(int size, const Color& color) {
+  return {.size = size, .color = color, .font = Engine::Font::Load("mplus-1c-heavy"), .wrap = false};
 }
 
 }  // namespace
 
 CoinCounter* BuildCoinCounter(Engine::Transform* parent) {
   // Top right, below the status bar.
-  Object* root = Node("CoinCounter", parent, {1, 1}, {1, 1}, {-40, -56}, {400, 116});
+  Object* root =
+      Build::Node(parent, "CoinCounter", {.anchor = {1, 1}, .pivot = {1, 1}, .position = {-40, -56}, .size = {400, 116}});
   auto& counter = root->AddComponent<CoinCounter>();
 
-  Object* plate = Node("Plate", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  Engine::GetRectTransform(*plate).Stretch();
-  auto& plateImage = AddImage(plate, Rewards::Icons::RoundedPlate(), kPlate, true);
-  plateImage.raycastTarget = true;
-  auto& open = plate->AddComponent<Engine::UI::Button>();
-  open.pressedScale = 0.96f;
+  auto& plateImage = Build::Image(&root->transform(), "Plate", UiRect::Fill(),
+                                  {.color = kPlate, .sprite = Rewards::Icons::RoundedPlate(), .raycastTarget = true});
+  auto& open = Build::AddButton(plateImage.gameObject(), plateImage, 0.96f);
   Engine::Ref<CoinCounter> ref(&counter);
   open.onClick.AddListener([ref] {
     if (auto* c = ref.get()) c->OnPointerOpen();
   });
 
   // The coin sits over the plate's left end, a little larger than the plate is high.
-  Object* icon = Node("Icon", &root->transform(), {0, 0.5f}, {0.5f, 0.5f}, {34, 0}, {136, 136});
-  AddImage(icon, Rewards::Icons::Coin());
-  counter._icon = &icon->transform();
+  auto& icon = Build::Image(&root->transform(), "Icon", {.anchor = {0, 0.5f}, .position = {34, 0}, .size = {136, 136}},
+                            {.sprite = Rewards::Icons::Coin()});
+  counter._icon = &icon.transform();
 
-  Object* amount = Node("Amount", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {8, 2}, {220, 100});
-  counter._amount = &AddText(amount, 66, {1, 1, 1, 1}, Engine::UI::TextAnchor::MiddleCenter);
+  counter._amount = &Build::Text(&root->transform(), "Amount", {.position = {8, 2}, .size = {220, 100}}, Figure(66, {1, 1, 1, 1}));
 
-  Object* get = Node("GetButton", &root->transform(), {1, 0.5f}, {0.5f, 0.5f}, {-50, 0}, {84, 84});
-  auto& getImage = AddImage(get, Rewards::Icons::Plus());
-  getImage.raycastTarget = true;
-  auto& getButton = get->AddComponent<Engine::UI::Button>();
-  getButton.pressedScale = 0.9f;
+  auto& getImage = Build::Image(&root->transform(), "GetButton", {.anchor = {1, 0.5f}, .position = {-50, 0}, .size = {84, 84}},
+                                {.sprite = Rewards::Icons::Plus(), .raycastTarget = true});
+  auto& getButton = Build::AddButton(getImage.gameObject(), getImage, 0.9f);
   getButton.onClick.AddListener([ref] {
     if (auto* c = ref.get()) c->OnPointerGet();
   });
-  counter._getButtonRoot = &get->transform();
+  counter._getButtonRoot = &getImage.transform();
 
   // The popup hangs below the plate and tells how many coins this level offers.
-  Object* popup = Node("Popup", &root->transform(), {0.5f, 0}, {0.5f, 1}, {0, -18}, {300, 104});
-  AddImage(popup, Rewards::Icons::RoundedPlate(), {1, 0.98f, 0.92f, 0.96f}, true);
-  Object* popupCoin = Node("Coin", &popup->transform(), {0, 0.5f}, {0.5f, 0.5f}, {62, 0}, {78, 78});
-  AddImage(popupCoin, Rewards::Icons::Coin());
-  Object* popupText = Node("GetAmount", &popup->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {30, 2}, {200, 90});
-  counter._getAmountText = &AddText(popupText, 58, {0.55f, 0.33f, 0.02f, 1}, Engine::UI::TextAnchor::MiddleCenter);
+  auto& popup = Build::Image(&root->transform(), "Popup", {.anchor = {0.5f, 0}, .pivot = {0.5f, 1}, .position = {0, -18}, .size = {300, 104}},
+                             {.color = {1, 0.98f, 0.92f, 0.96f}, .sprite = Rewards::Icons::RoundedPlate()});
+  Build::Image(&popup.transform(), "Coin", {.anchor = {0, 0.5f}, .position = {62, 0}, .size = {78, 78}},
+               {.sprite = Rewards::Icons::Coin()});
+  counter._getAmountText = &Build::Text(&popup.transform(), "GetAmount", {.position = {30, 2}, .size = {200, 90}},
+                                        Figure(58, {0.55f, 0.33f, 0.02f, 1}));
   counter._getAmountText->SetText("+0");
-  counter._popupRoot = &popup->transform();
+  counter._popupRoot = &popup.transform();
   counter._popupRoot->SetLocalScale({0, 0, 0});
   counter.SetAmount(0);
   return &counter;
@@ -99,16 +69,14 @@ CoinCounter* BuildCoinCounter(Engine::Transform* parent) {
 
 KeyCounter* BuildKeyCounter(Engine::Transform* parent) {
   // Top left, level with the coin counter.
-  Object* root = Node("KeyCounter", parent, {0, 1}, {0, 1}, {40, -56}, {330, 116});
+  Object* root =
+      Build::Node(parent, "KeyCounter", {.anchor = {0, 1}, .pivot = {0, 1}, .position = {40, -56}, .size = {330, 116}});
   auto& counter = root->AddComponent<KeyCounter>();
-  Object* plate = Node("Plate", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  Engine::GetRectTransform(*plate).Stretch();
-  AddImage(plate, Rewards::Icons::RoundedPlate(), kPlate, true);
-  Object* slots = Node("Slots", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100});
+  Build::Image(&root->transform(), "Plate", UiRect::Fill(), {.color = kPlate, .sprite = Rewards::Icons::RoundedPlate()});
+  Object* slots = Build::Node(&root->transform(), "Slots", {.size = {300, 100}});
   // The template stays hidden; SetAmount shows copies of it.
-  Object* slot = Node("SlotTemplate", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
-  counter._slot = &AddImage(slot, Rewards::Icons::KeyEmpty());
-  slot->SetActive(false);
+  counter._slot = &Build::Image(&root->transform(), "SlotTemplate", {.size = {100, 100}}, {.sprite = Rewards::Icons::KeyEmpty()});
+  counter._slot->gameObject().SetActive(false);
   counter._root = &slots->transform();
   counter._key = Rewards::Icons::Key();
   counter._empty = Rewards::Icons::KeyEmpty();
@@ -126,35 +94,31 @@ CoinGetAnimation* BuildCoinGetAnimation(Engine::Transform* parent, int burstCoin
   auto& anim = root->AddComponent<CoinGetAnimation>();
   anim._canvas = &canvas;
 
-  Object* center = Node("Center", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {600, 600});
+  Object* center = Build::Node(&root->transform(), "Center", {.position = {0, 120}, .size = {600, 600}});
   anim._centerRoot = &Engine::GetRectTransform(*center);
-  Object* shine = Node("Shine", &center->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {920, 920});
-  anim._shine = &AddImage(shine, Rewards::Icons::Shine(), {1, 1, 1, 1});
-  Object* coin = Node("Coin", &center->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {330, 330});
-  anim._coin = &AddImage(coin, Rewards::Icons::Coin());
-  Object* text = Node("Text", &center->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -280}, {700, 160});
-  anim._text = &AddText(text, 130, {1, 0.92f, 0.35f, 1}, Engine::UI::TextAnchor::MiddleCenter);
+  anim._shine = &Build::Image(&center->transform(), "Shine", {.size = {920, 920}}, {.sprite = Rewards::Icons::Shine()});
+  anim._coin = &Build::Image(&center->transform(), "Coin", {.size = {330, 330}}, {.sprite = Rewards::Icons::Coin()});
+  anim._text = &Build::Text(&center->transform(), "Text", {.position = {0, -280}, .size = {700, 160}},
+                            Figure(130, {1, 0.92f, 0.35f, 1}));
 
-  Object* fly = Node("FlyCoins", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {0, 0});
-  Engine::GetRectTransform(*fly).Stretch();
+  Object* fly = Build::Node(&root->transform(), "FlyCoins", UiRect::Fill());
   auto& flyAnim = fly->AddComponent<CoinFlyAnimation>();
   flyAnim._flyCoinsRoot = &Engine::GetRectTransform(*fly);
   for (int i = 0; i < burstCoins; ++i) {
-    Object* c = Node("FlyCoin", &fly->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {96, 96});
-    flyAnim._flyCoins.push_back(&AddImage(c, Rewards::Icons::Coin()));
-    c->SetActive(false);
+    auto& coin = Build::Image(&fly->transform(), "FlyCoin", {.size = {96, 96}}, {.sprite = Rewards::Icons::Coin()});
+    flyAnim._flyCoins.push_back(&coin);
+    coin.gameObject().SetActive(false);
   }
   anim._coinFlyAnimation = &flyAnim;
   return &anim;
 }
 
 CoinShooter* BuildCoinShooter(Engine::Transform* parent, CoinCounter* target) {
-  Object* root = Node("CoinShooter", parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10});
+  Object* root = Build::Node(parent, "CoinShooter", {.size = {10, 10}});
   auto& shooter = root->AddComponent<CoinShooter>();
   shooter._target = target;
-  Object* coin = Node("ShotCoin", &root->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {84, 84});
-  auto& image = AddImage(coin, Rewards::Icons::Coin());
-  coin->SetActive(false);
+  auto& image = Build::Image(&root->transform(), "ShotCoin", {.size = {84, 84}}, {.sprite = Rewards::Icons::Coin()});
+  image.gameObject().SetActive(false);
   shooter._coinPool.Setup(&image, &root->transform());
   return &shooter;
 }

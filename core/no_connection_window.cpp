@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/shapes.h"
@@ -86,7 +87,8 @@ namespace Shapes = Engine::UI::Shapes;
 /// A Wi-Fi fan of three arcs over a dot, struck through by a diagonal bar with a clear gap
 /// around it: the picture players know for "no network". White, tinted by the pulsing colour.
 Engine::SpritePtr NoSignalIcon() {
-  static Engine::SpritePtr sprite = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = Shapes::ToSprite(
       Shapes::Paint(192,
                     [](Vec2 p, float px) {
                       const Vec2 base{0, -0.58f};
@@ -100,7 +102,7 @@ Engine::SpritePtr NoSignalIcon() {
                       return Color{1, 1, 1, std::max(fanCover, Shapes::Coverage(bar, px))};
                     }),
       "no-connection-icon");
-  return sprite;
+  return sprite.value;
 }
 
 // The frame is drawn at 0.75 of its size when fully shown (the window's animation), so it is
@@ -117,28 +119,26 @@ std::string FontForSystemLanguage() {
 
 void RegisterNoConnectionWindowPrefab() {
   Engine::Resources::RegisterPrefab("Quillon/Prefabs/NoConnectionWindow", [](Engine::Transform* parent) {
-    Engine::Object* root = Engine::Object::Create("NoConnectionWindow", parent);
-    Engine::GetRectTransform(*root).Stretch();
+    Engine::Object* root = Build::Node(parent, "NoConnectionWindow", UI::UiRect::Fill());
     auto& w = root->AddComponent<NoConnectionWindow>();
 
     // The dimmer takes every touch while it is on, so nothing under the window can be pressed.
-    Engine::Object* dim = Build::Fill("BlackScreen", &root->transform());
-    Engine::Ref<UI::Image> black = &Build::AddImage(*dim, {0, 0, 0, 0}, nullptr, true);
+    Engine::Ref<UI::Image> black =
+        &Build::Image(&root->transform(), "BlackScreen", UI::UiRect::Fill(), {.color = {0, 0, 0, 0}, .raycastTarget = true});
     black->SetEnabled(false);
 
-    Engine::Object* frame = Build::Node("Frame", &root->transform(), {0.5f, 0.5f}, {0, 0}, kFrameSize);
-    Engine::Object* shadow = Build::Node("Shadow", &frame->transform(), {0.5f, 0.5f}, {0, -16}, kFrameSize + Vec2{90, 90});
-    Build::AddImage(*shadow, {0, 0, 0, 0.45f}, Shapes::Shadow(48));
-    Engine::Object* panel = Build::Fill("Panel", &frame->transform());
-    Build::AddImage(*panel, kFrameColor, Shapes::RoundedRect(64), true);
+    Engine::Object* frame = Build::Node(&root->transform(), "Frame", {.size = kFrameSize});
+    Build::Image(&frame->transform(), "Shadow", {.position = {0, -16}, .size = kFrameSize + Vec2{90, 90}},
+                 {.color = {0, 0, 0, 0.45f}, .sprite = Shapes::Shadow(48)});
+    Build::Image(&frame->transform(), "Panel", UI::UiRect::Fill(),
+                 {.color = kFrameColor, .sprite = Shapes::RoundedRect(64), .raycastTarget = true});
 
-    Engine::Object* iconObj = Build::Node("Icon", &frame->transform(), {0.5f, 1}, {0, -210}, {260, 260});
-    Engine::Ref<UI::Image> icon = &Build::AddImage(*iconObj, {0.2f, 0, 0, 1}, NoSignalIcon());
+    Engine::Ref<UI::Image> icon = &Build::Image(&frame->transform(), "Icon", {.anchor = {0.5f, 1}, .position = {0, -210}, .size = {260, 260}},
+                                                {.color = {0.2f, 0, 0, 1}, .sprite = NoSignalIcon()});
 
-    Engine::Object* textObj = Build::Node("Text", &frame->transform(), {0.5f, 0}, {0, 190}, {kFrameSize.x - 100, 260});
-    auto& label = Build::AddLabel(*textObj, "", 64, kTextColor, Engine::Font::Load(FontForSystemLanguage()));
-    label.lineSpacing = 1.15f;
-    Engine::Ref<UI::Text> text = &label;
+    Engine::Ref<UI::Text> text = &Build::Text(
+        &frame->transform(), "Text", {.anchor = {0.5f, 0}, .position = {0, 190}, .size = {kFrameSize.x - 100, 260}},
+        {.size = 64, .color = kTextColor, .font = Engine::Font::Load(FontForSystemLanguage()), .lineSpacing = 1.15f});
 
     w.view.blackScreen = [black](bool enabled, const Color& color) {
       if (auto* img = black.get()) {

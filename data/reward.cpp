@@ -16,6 +16,7 @@
 #include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/render/mesh_renderer.h"
 #include "looks/car_skin.h"
 
@@ -29,8 +30,9 @@ using Json = nlohmann::json;
 constexpr Engine::BoundedJson::Limits kCatalogueLimits{
     .maxBytes = 1u << 20, .maxDepth = 32, .maxValues = 100000, .maxEntries = 10000, .maxStringBytes = 4096};
 
-std::function<float()>& PointsFactorSource() {
-  static std::function<float()> source;
+// Set by the core for its run.
+Engine::RunHook<float()>& PointsFactorSource() {
+  static Engine::RunHook<float()> source;
   return source;
 }
 

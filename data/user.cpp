@@ -12,6 +12,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 
 namespace Bayline::Data {
@@ -28,18 +29,20 @@ int32_t SubtractFloorZero(int32_t have, int32_t use) {
   return int32_t(std::clamp<int64_t>(int64_t(have) - int64_t(use), 0, std::numeric_limits<int32_t>::max()));
 }
 
+// Set with the catalogue, which lasts one run (common/const.cpp): they go together.
 User::CatalogueSizes& Catalogue() {
-  static User::CatalogueSizes sizes;
-  return sizes;
+  static Engine::RunValue<User::CatalogueSizes> sizes;
+  return sizes.value;
 }
 
 struct KeyState {
   bool loaded = false;
   std::optional<std::string> key;
 };
+// Read from the data folder once a run.
 KeyState& Key() {
-  static KeyState state;
-  return state;
+  static Engine::RunValue<KeyState> state;
+  return state.value;
 }
 
 int32_t DrawUserGroup() {
@@ -50,6 +53,25 @@ int32_t DrawUserGroup() {
 }
 
 void LogError(const Quillon::Error& e) { Engine::Log::Error(e.typeName + " " + e.message); }
+
+nlohmann::ordered_json MissionToJson(const User::DailyMission& m) {
+  auto j = nlohmann::ordered_json::object();
+  j["levelCompleteCount"] = m.levelCompleteCount;
+  j["carParkCount"] = m.carParkCount;
+  j["earnCoinCount"] = m.earnCoinCount;
+  j["allItemsCount"] = m.allItemsCount;
+  return j;
+}
+
+template <class Reader>
+void ReadMission(const Reader& r, const char* key, User::DailyMission& m) {
+  if (auto mission = r.Object(key)) {
+    mission->Read("levelCompleteCount", m.levelCompleteCount);
+    mission->Read("carParkCount", m.carParkCount);
+    mission->Read("earnCoinCount", m.earnCoinCount);
+    mission->Read("allItemsCount", m.allItemsCount);
+  }
+}
 
 }  // namespace
 
@@ -113,6 +135,7 @@ void User::SetParkSkinId(int32_t index) {
 void User::ResetDailyMission() {
   Engine::Log::Info("ResetDailyMission");
   _dailyMission.Reset();
+  _previousDailyMission.Reset();
 }
 
 DateTime User::ToDateTime(const std::string& s) {
@@ -227,6 +250,11 @@ bool User::HasClearedResult(int indexInBundle) {
   return _levelResult->items[size_t(indexInBundle)].runLengthCm < 10000;
 }
 
+bool User::HasClearedProgressPosition(int progressIndex, int resultIndex) {
+  if (progressIndex >= _levelCompleteCount) return false;
+  return HasClearedResult(resultIndex);
+}
+
 void User::ToJson(nlohmann::ordered_json& j) const {
   j["_levelCompleteCount"] = _levelCompleteCount;
   j["_coins"] = _coins;
@@ -253,12 +281,8 @@ void User::ToJson(nlohmann::ordered_json& j) const {
   j["_lastBootTime"] = _lastBootTime;
   j["_saveTime"] = _saveTime;
   j["_loginBonusGetCount"] = _loginBonusGetCount;
-  auto mission = nlohmann::ordered_json::object();
-  mission["levelCompleteCount"] = _dailyMission.levelCompleteCount;
-  mission["carParkCount"] = _dailyMission.carParkCount;
-  mission["earnCoinCount"] = _dailyMission.earnCoinCount;
-  mission["allItemsCount"] = _dailyMission.allItemsCount;
-  j["_dailyMission"] = std::move(mission);
+  j["_dailyMission"] = MissionToJson(_dailyMission);
+  j["_previousDailyMission"] = MissionToJson(_previousDailyMission);
 }
 
 void User::FromJson(const nlohmann::ordered_json& j) {
@@ -296,12 +320,9 @@ void User::FromJson(const nlohmann::ordered_json& j) {
   r.Read("_lastBootTime", _lastBootTime);
   r.Read("_saveTime", _saveTime);
   r.Read("_loginBonusGetCount", _loginBonusGetCount);
-  if (auto mission = r.Object("_dailyMission")) {
-    mission->Read("levelCompleteCount", _dailyMission.levelCompleteCount);
-    mission->Read("carParkCount", _dailyMission.carParkCount);
-    mission->Read("earnCoinCount", _dailyMission.earnCoinCount);
-    mission->Read("allItemsCount", _dailyMission.allItemsCount);
-  }
+  ReadMission(r, "_dailyMission", _dailyMission);
+  // Records written before it was kept have none: nothing paid yet today.
+  ReadMission(r, "_previousDailyMission", _previousDailyMission);
 }
 
 bool SaveUserRecord(Merrow::Stowage::SaveData<User>& container, Quillon::FileWriter& fileWriter,

@@ -112,6 +112,11 @@ class User {
   void AddDailyMissionCarPark(int32_t count) { _dailyMission.carParkCount += count; }
   void IncrementDailyMissionAllItems() { ++_dailyMission.allItemsCount; }
   DailyMission GetDailyMission() const { return _dailyMission; }
+  /// The counts the results screen showed last (its prizes for them are paid): kept in the
+  /// record, so a relaunch does not pay a finished mission again. All zero: nothing paid today.
+  DailyMission GetPreviousDailyMission() const { return _previousDailyMission; }
+  void SetPreviousDailyMission(const DailyMission& shown) { _previousDailyMission = shown; }
+  /// A new day: the counts and what was paid for them start over.
   void ResetDailyMission();
 
   // Time stamps.
@@ -154,6 +159,11 @@ class User {
   /// Whether the position holds an entry that is not skipped; reads the file first when it was
   /// not read yet in this run, so a replay in a later run is not taken for a first finish.
   bool HasClearedResult(int indexInBundle);
+  /// Whether the level at progress position `progressIndex` (the level number less one) was
+  /// cleared before. A position the progress has not passed yet never was, even when the bundle
+  /// entry it plays was (past the bundle's end its looped tail replays entries); a passed one
+  /// was, unless the result stored for it at `resultIndex` is missing or a skip.
+  bool HasClearedProgressPosition(int progressIndex, int resultIndex);
   /// The list in memory, if it was loaded.
   const LevelResult* levelResultList() const { return _levelResult ? &*_levelResult : nullptr; }
 
@@ -191,6 +201,7 @@ class User {
   std::string _saveTime;
   int32_t _loginBonusGetCount = 0;
   DailyMission _dailyMission;
+  DailyMission _previousDailyMission;
 
   // Held in memory only.
   bool _hasNewCar = false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/render/material.h"
 
 namespace Bayline {
@@ -34,7 +35,8 @@ Engine::Object* CoinGetEffectManager::CoinBurstFactory(Engine::Transform* parent
   Engine::Object* o = Engine::Object::Create("CoinGetEffect", parent);
   auto& ps = o->AddComponent<Engine::ParticleSystem>();
   ps.settings = CoinBurstSettings();
-  static Engine::MaterialPtr additive = [] {
+  static Engine::RunValue<Engine::MaterialPtr> additive;
+  if (!additive.value) additive.value = [] {
     auto m = Engine::Material::Create(Engine::Shader::Sprite, "CoinGetEffect", {1, 1, 1, 1},
                                       Engine::ParticleSystem::DefaultTexture());
     m->blend = Engine::BlendMode::Alpha;
@@ -42,7 +44,7 @@ Engine::Object* CoinGetEffectManager::CoinBurstFactory(Engine::Transform* parent
     m->cull = Engine::CullMode::Off;
     return m;
   }();
-  ps.material = additive;
+  ps.material = additive.value;
   return o;
 }
 

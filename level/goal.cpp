@@ -30,6 +30,7 @@ void Goal::Format() {
 }
 
 void Goal::SetColorByUser() {
+  _autoColored = false;
   SetColor(userParkingSkin ? userParkingSkin() : nullptr);
   const Engine::Color c = GameColorExtension::GetColor(_color);
   SetFillColor(c.r, c.g, c.b, c.a);
@@ -60,7 +61,12 @@ void Goal::SetFillColor(float r, float g, float b, float a) {
   _fillMaterialCopied->color = Engine::Color(r, g, b, a);
 }
 
+void Goal::UpdateParkingSkin() {
+  if (!_autoColored) SetColor(userParkingSkin ? userParkingSkin() : nullptr);
+}
+
 void Goal::SetAutoColor(const Engine::SpritePtr& sprite) {
+  _autoColored = true;
   if (_mark) _mark->sprite = sprite ? sprite : PartLooks::AutoGoalMark();
   SetFillColor(0.8f, 0.8f, 0.8f, 1);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/run_state.h"
 #include "engine/physics/physics.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -42,13 +43,19 @@ class Goal : public Engine::Component {
   void SetColor(const std::vector<Engine::SpritePtr>* parkingSkinSprites);
   void SetFillColor(float r, float g, float b, float a);
   void SetAutoColor(const Engine::SpritePtr& sprite);
+  /// Puts on the player's parking skin now (the player has just chosen another); a spot an
+  /// automatic car drives to keeps its automatic look.
+  void UpdateParkingSkin();
   void OnArrived(Car& car);
 
   GameColor color() const { return _color; }
   Engine::Collider* collider() const { return _collider; }
   /// The player's chosen parking skin, set by whoever holds the record and the catalogue;
   /// unset or returning null, spots wear their built-in marks.
-  static inline std::function<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
+  static inline Engine::RunHook<const std::vector<Engine::SpritePtr>*()> userParkingSkin;
+
+  /// An automatic car's spot (SetAutoColor), until SetColorByUser.
+  bool _autoColored = false;
 
   /// Cars parked here since the last Format (for tests and tools).
   int arrivedCount() const { return arrivedCount_; }

@@ -50,6 +50,11 @@ const Level::CarState* Level::GetCarState(const Car* car) const {
   return it == _carStates.end() ? nullptr : &it->second;
 }
 
+int Level::IndexOf(const Car& car) const {
+  auto it = std::find(_cars.begin(), _cars.end(), &car);
+  return it == _cars.end() ? -1 : int(it - _cars.begin());
+}
+
 void Level::Init(ILevelOwner* manager, const Engine::Object* startLinePrefab, const Engine::Object* routeLinePrefab,
                  const Engine::Object* gravelEffectPrefab, Engine::SpritePtr autoGoalSprite,
                  const Engine::Object* coinPrefab, bool replaceKeys) {
@@ -234,6 +239,7 @@ void Level::PlayInternal() {
   for (Goal* g : _goals) g->Format();
   for (Pole* p : _poles) p->Play();
   for (Item* i : _items) i->Play();
+  _events.runStart.Invoke();
 }
 
 void Level::Restore() {
@@ -280,12 +286,14 @@ Goal* Level::FindSameColorNearestGoal(const Vec3& position, GameColor color) con
 }
 
 void Level::OnArrived(Car& car) {
+  _events.arrived.Invoke(IndexOf(car), car);
   if (Goal* goal = FindSameColorNearestGoal(car.transform().position(), car.bodyColor())) {
     goal->OnArrived(car);
     Sound::Play(Sound::Se::CarGoal);
     Vibration::Strong();
     if (!_onceGoaled) {
       _onceGoaled = true;
+      _events.firstGoal.Invoke();
       if (_manager) _manager->OnFirstGoal();
     }
   }
@@ -324,6 +332,7 @@ void Level::CheckOnceFailed() {
     if (!entry.second.onceCompleteRunOrCrash) return;
   }
   onceFailed = true;
+  _events.failedOnce.Invoke();
   if (_manager) _manager->OnFirstFailure();
 }
 
@@ -338,6 +347,7 @@ void Level::OnClear() {
   const Evaluation evaluation = Evaluate();
   const int coins = acquiredCoins, keys = acquiredKeys;
   acquiredCoins = acquiredKeys = 0;
+  _events.cleared.Invoke(coins, keys, evaluation);
   if (_manager) _manager->GameOver(false, coins, keys, evaluation);
   _inGame = false;
   Engine::Log::Info("GameOver:  t = " + FormatFloat(time));
@@ -379,6 +389,10 @@ void Level::UpdateCarSkin() {
   for (Car* car : _cars) car->UpdateCarSkin();
 }
 
+void Level::UpdateParkingSkin() {
+  for (Goal* goal : _goals) goal->UpdateParkingSkin();
+}
+
 std::vector<Vec3> Level::GetBoundingPoints() const {
   float minX = FLT_MAX, minZ = FLT_MAX, maxX = -FLT_MAX, maxZ = -FLT_MAX;
   auto widen = [&](const Vec3& p, float hx, float hz) {
@@ -404,6 +418,7 @@ std::vector<Vec3> Level::GetBoundingPoints() const {
 
 void Level::OnContactCars(const Engine::Collision& collision, Car& car) {
   const bool isAuto = (car.vehicle() && car.vehicle()->isAuto()) || car.bodyColor() == GameColor::Bulldozer;
+  _events.crashed.Invoke(IndexOf(car), car);
   if (_manager) _manager->OnContactCars(collision, isAuto);
   if (CarState* s = GetCarState(&car)) s->onceCompleteRunOrCrash = true;
   if (car.vehicle() && !car.vehicle()->isAuto()) ShowStartPoint(car);
@@ -436,10 +451,12 @@ void Level::OnPickedUp(Item& item) {
   if (item.type() == Item::Type::Key) {
     Sound::Play(Sound::Se::KeyGet);
     ++acquiredKeys;
+    _events.pickedUp.Invoke(item, acquiredKeys);
     if (_manager) _manager->ShowTemporaryKeyCount();
   } else {
     Sound::Play(Sound::Se::CoinGet);
     ++acquiredCoins;
+    _events.pickedUp.Invoke(item, acquiredCoins);
     if (_manager) {
       _manager->ShowTemporaryCoinCount();
       if (ICoinGetEffectManager* fx = _manager->coinGetEffectManager()) fx->Play(item.transform().position());

@@ -6,7 +6,8 @@
 // The owner (ILevelOwner) initialises the level, forwards pointer events while it is in state
 // Game, and calls ManualUpdate every frame and ManualFixedUpdate every physics step. The level
 // does not listen to pointers itself: its root would otherwise take touches meant for the
-// owner.
+// owner. It raises the moments of its play (events()) as they happen: a line finished, a run
+// start, an arrival, a crash, a pick-up, the first goal, the first failure, the clear.
 #include <climits>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "engine/render/sprite.h"
 #include "engine/tween/tween.h"
 #include "looks/game_color.h"
+#include "level/level_events.h"
 #include "level/level_owner.h"
 #include "level/level_types.h"
 
@@ -101,6 +103,8 @@ class Level : public Engine::Component {
   bool Undo();
   void ShowHint();
   void UpdateCarSkin();
+  /// Every spot puts on the player's parking skin (Goal::UpdateParkingSkin).
+  void UpdateParkingSkin();
   int CountManualCar() const;
   std::vector<Engine::Vec3> GetBoundingPoints() const;
 
@@ -146,6 +150,10 @@ class Level : public Engine::Component {
   const std::vector<Block*>& blocks() const { return _blocks; }
   const std::vector<Pole*>& poles() const { return _poles; }
   const std::vector<Item*>& items() const { return _items; }
+  /// The moments of the level's play; listen before the first pointer event.
+  LevelEvents& events() { return _events; }
+  /// The car's index in cars(), or -1.
+  int IndexOf(const Car& car) const;
   const std::vector<Vehicle*>& touchedVehicles() const { return _touchedVehicles; }
   CarState* GetCarState(const Car* car);
   const CarState* GetCarState(const Car* car) const;
@@ -181,6 +189,7 @@ class Level : public Engine::Component {
   float _afterCrashRestoreTimer = 0;
   bool _onceGoaled = false;
   bool _cleared = false;
+  LevelEvents _events;
 };
 
 }  // namespace Bayline

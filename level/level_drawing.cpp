@@ -28,7 +28,8 @@ Car* Level::GetCarFrom(const Engine::PointerEventData& eventData) const {
   if (Car* c = o->GetComponent<Car>()) return c;
   if (Engine::Object* parent = o->parentObject())
     if (Car* c = parent->GetComponent<Car>()) return c;
-  if (StartLine* s = o->GetComponent<StartLine>()) return s->car();
+  // A marker's touch collider may sit on a child of the marker.
+  if (StartLine* s = o->GetComponentInParent<StartLine>()) return s->car();
   return nullptr;
 }
 
@@ -106,7 +107,7 @@ void Level::OnPointerDown(Engine::PointerEventData& eventData) {
   if (!o) return;
   Car* car = nullptr;
   bool onCar = false;
-  if (StartLine* marker = o->GetComponent<StartLine>()) {
+  if (StartLine* marker = o->GetComponentInParent<StartLine>()) {
     car = marker->car();
   } else if (Engine::Object* parent = o->parentObject()) {
     // A car's touch target is a child of the car.
@@ -193,6 +194,7 @@ void Level::OnEndDrag(Engine::PointerEventData& eventData) {
   _touchedVehicles.push_back(v);
   s->pointerId = CarState::kNoPointer;
   s->dragging = false;
+  _events.lineFinished.Invoke(IndexOf(*car), *car, int(s->points.size()), s->arrived);
   // The replay waits for the last finger: lines drawn together start together.
   if (!IsAnyDragging()) Play();
   ResetUndoButton();

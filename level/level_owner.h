@@ -50,6 +50,8 @@ class ILevelOwner {
   /// May be null (no undo button on screen).
   virtual IUndoButton* undoButton() = 0;
 
+  // What the owner does about a moment of play. The moment itself is raised on
+  // Level::events() first, for whoever watches (the event log).
   virtual void OnFirstGoal() = 0;
   virtual void OnFirstFailure() = 0;
   /// A car crashed; isAutoVehicle for automatic and bulldozer cars (no camera shake).

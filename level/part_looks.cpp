@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/render/image.h"
@@ -475,9 +476,10 @@ Object* BuildStartLinePrefab(Transform* parent) {
 }  // namespace
 
 void RegisterPrefabs() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  // The prefab registry lasts one run: so does the note that it holds the parts.
+  static Engine::RunValue<bool> done;
+  if (done.value) return;
+  done.value = true;
   Engine::Resources::RegisterPrefab(LevelParts::kGoalPrefab, BuildGoalPrefab);
   Engine::Resources::RegisterPrefab(LevelParts::kPolePrefab, BuildPolePrefab);
   Engine::Resources::RegisterPrefab(LevelParts::kBlockPrefab, BuildBlockPrefab);

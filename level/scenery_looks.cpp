@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
@@ -65,14 +66,15 @@ class GravelParticles final : public Engine::Component {
 }  // namespace
 
 uint32_t NextEffectSeed() {
-  static uint32_t seed = 0x5eed;
-  seed = seed * 1664525u + 1013904223u;
-  return seed | 1u;
+  // Each run draws the same sequence.
+  static Engine::RunValue<uint32_t> seed{0x5eed};
+  seed.value = seed.value * 1664525u + 1013904223u;
+  return seed.value | 1u;
 }
 
 Engine::MaterialPtr GroundMaterial() {
-  static std::weak_ptr<Engine::Material> shared;
-  if (auto m = shared.lock()) return m;
+  static Engine::RunValue<std::weak_ptr<Engine::Material>> shared;
+  if (auto m = shared.value.lock()) return m;
   if (!Engine::Resources::Exists(kGroundTexture)) return nullptr;
   Engine::TexturePtr tex = Engine::Texture::Load(Engine::Resources::Locate(kGroundTexture));
   if (!tex) return nullptr;
@@ -80,7 +82,7 @@ Engine::MaterialPtr GroundMaterial() {
   tex->mipmaps = true;
   tex->filterMode = Engine::FilterMode::Trilinear;
   auto m = Engine::Material::Create(Engine::Shader::Lit, "Ground", {1, 1, 1, 1}, tex);
-  shared = m;
+  shared.value = m;
   return m;
 }
 
@@ -103,7 +105,8 @@ Engine::Object* BuildGravelEffect(Engine::Transform* parent) {
   auto& ps = o->AddComponent<Engine::ParticleSystem>();
   ps.settings = GravelSettings();
   ps.settings.randomSeed = NextEffectSeed();
-  static Engine::MaterialPtr chips = [] {
+  static Engine::RunValue<Engine::MaterialPtr> chips;
+  if (!chips.value) chips.value = [] {
     auto m = Engine::Material::Create(Engine::Shader::Sprite, "Gravel", {1, 1, 1, 1},
                                       Engine::ParticleSystem::DefaultTexture());
     m->blend = Engine::BlendMode::Alpha;
@@ -111,7 +114,7 @@ Engine::Object* BuildGravelEffect(Engine::Transform* parent) {
     m->cull = Engine::CullMode::Off;
     return m;
   }();
-  ps.material = chips;
+  ps.material = chips.value;
   auto& driver = o->AddComponent<GravelParticles>();
   driver.effect = &effect;
   driver.particles = &ps;
@@ -119,9 +122,10 @@ Engine::Object* BuildGravelEffect(Engine::Transform* parent) {
 }
 
 void RegisterPrefabs() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  // The prefab registry lasts one run: so does the note that it holds the scenery.
+  static Engine::RunValue<bool> done;
+  if (done.value) return;
+  done.value = true;
   Engine::Resources::RegisterPrefab(LevelParts::kGroundPrefab, BuildGround);
   Engine::Resources::RegisterPrefab(kGravelEffectPrefab, BuildGravelEffect);
 }

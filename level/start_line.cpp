@@ -4,6 +4,7 @@
 
 #include "engine/core/time.h"
 #include "level/car.h"
+#include "level/layers.h"
 #include "level/level.h"
 #include "level/part_looks.h"
 
@@ -24,6 +25,15 @@ void StartLine::Init(Car& car) {
   // A bare marker gets the built-in start point.
   if (!_startPointSprite) _startPointSprite = gameObject().GetComponentInChildren<Engine::SpriteRenderer>(true);
   if (!_startPointSprite) _startPointSprite = &PartLooks::BuildStartPoint(transform());
+  if (_collider) {
+    // The pointer ray sees only the touch layers. A template copy takes its template's layer,
+    // which is not necessarily ours, so the marker sets its own.
+    _collider->gameObject().SetLayer(Layers::StartLine);
+    // The point is hidden by switching its object off; a touch collider under it would go
+    // off with it, and a crashed car would have nothing left to touch.
+    const Engine::Transform& point = _startPointSprite->transform();
+    hideRendererOnly_ = _collider->transform().IsChildOf(point);
+  }
   const Engine::Transform& ct = car.transform();
   transform().SetPosition(ct.position() + ct.forward() * _vehicleOffset + Engine::Vec3(0, kHeight, 0));
   transform().SetLocalRotation(ct.localRotation());
@@ -35,7 +45,9 @@ void StartLine::Init(Car& car) {
 void StartLine::HideStartPoint() {
   shown_ = false;
   strong_ = false;
-  if (_startPointSprite) _startPointSprite->gameObject().SetActive(false);
+  if (!_startPointSprite) return;
+  if (hideRendererOnly_) _startPointSprite->SetEnabled(false);
+  else _startPointSprite->gameObject().SetActive(false);
 }
 
 void StartLine::ShowStartPoint(bool isStrong) {
@@ -43,6 +55,7 @@ void StartLine::ShowStartPoint(bool isStrong) {
   strong_ = isStrong;
   if (!_startPointSprite) return;
   _startPointSprite->gameObject().SetActive(true);
+  _startPointSprite->SetEnabled(true);
   const bool undoEnabled = _car && _car->level() && _car->level()->tuning().undoEnabled;
   const float x = isStrong ? kStrongSize : (undoEnabled ? kUndoSize : kNormalSize);
   // The point's parent carries the size; a point sitting on the marker itself (a template

@@ -3,7 +3,9 @@
 //
 // The level relies on: Init(car) (placed 2.5 in front of the car), ShowStartPoint(isStrong),
 // HideStartPoint(), car(), and on a touch on the marker's collider reaching the level with the
-// marker's object as the pressed object (the level then finds the car through car()).
+// marker's object, or the child that holds the collider, as the pressed object (the level then
+// finds the car through car()). The collider stays touchable while the point is hidden, on the
+// start-marker layer, wherever the car has gone.
 #include "engine/core/object.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
@@ -38,6 +40,7 @@ class StartLine : public Engine::Component {
   Car* _car = nullptr;
   bool shown_ = false;
   bool strong_ = false;
+  bool hideRendererOnly_ = false;  // the touch collider lies under the start point
 };
 
 }  // namespace Bayline

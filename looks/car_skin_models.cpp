@@ -8,6 +8,7 @@
 #include "looks/car_skins.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
@@ -56,8 +57,8 @@ Color Shade(GameColor c, Tone tone) {
 }
 
 Engine::MaterialPtr LitMaterial(const std::string& name, const Color& c) {
-  static std::map<std::string, Engine::MaterialPtr> cache;
-  auto& m = cache[name];
+  static Engine::RunValue<std::map<std::string, Engine::MaterialPtr>> cache;
+  auto& m = cache.value[name];
   if (!m) m = Engine::Material::Create(Engine::Shader::Lit, name, c);
   return m;
 }
@@ -94,8 +95,8 @@ float TilingNoise(float x, float y, int period, int seed) {
 }
 
 Engine::TexturePtr PatternTexture(Pattern pattern, GameColor c) {
-  static std::map<std::pair<int, int>, Engine::TexturePtr> cache;
-  auto& tex = cache[{int(pattern), int(c)}];
+  static Engine::RunValue<std::map<std::pair<int, int>, Engine::TexturePtr>> cache;
+  auto& tex = cache.value[{int(pattern), int(c)}];
   if (tex) return tex;
   constexpr int n = 64;
   Engine::Image img(n, n);
@@ -870,9 +871,9 @@ struct BuiltMeshes {
 // Meshes are built once per model and shared by every copy: crash dents go into a copy the
 // vehicle makes (the authored meshes are never written).
 const BuiltMeshes& MeshesOf(const Model& m) {
-  static std::map<int32_t, BuiltMeshes> cache;
-  auto it = cache.find(m.id);
-  if (it != cache.end()) return it->second;
+  static Engine::RunValue<std::map<int32_t, BuiltMeshes>> cache;
+  auto it = cache.value.find(m.id);
+  if (it != cache.value.end()) return it->second;
   Parts parts;
   m.build(parts);
   const std::string base = FileName(m);
@@ -881,7 +882,7 @@ const BuiltMeshes& MeshesOf(const Model& m) {
   b.accent = parts.accent.Build(base + "_Accent");
   b.trim = parts.trim.Build(base + "_Trim");
   b.merged = MergeAsSubMeshes(base, {b.paint.get(), b.trim.get(), b.accent.get()});
-  return cache[m.id] = b;
+  return cache.value[m.id] = b;
 }
 
 Engine::MeshRenderer& AddPart(Engine::Object& root, const char* name, Engine::MeshPtr mesh, Engine::MaterialPtr mat) {
@@ -1008,9 +1009,10 @@ Engine::Object* Build(const std::string& file, Engine::Transform* parent) {
 }
 
 void RegisterPrefabs() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
+  // The prefab registry lasts one run: so does the note that it holds the models.
+  static Engine::RunValue<bool> registered;
+  if (registered.value) return;
+  registered.value = true;
   for (const Model& m : Models()) {
     const Model* model = &m;
     Engine::Resources::RegisterPrefab(std::string(kRootPath) + "/" + FileName(m),

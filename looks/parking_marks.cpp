@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/render/texture.h"
 #include "looks/game_color.h"
 
@@ -161,8 +162,8 @@ std::vector<std::string> SpriteNames(const std::string& style) {
 }
 
 Engine::SpritePtr Get(const std::string& name) {
-  static std::map<std::string, Engine::SpritePtr> cache;
-  if (auto it = cache.find(name); it != cache.end()) return it->second;
+  static Engine::RunValue<std::map<std::string, Engine::SpritePtr>> cache;
+  if (auto it = cache.value.find(name); it != cache.value.end()) return it->second;
   if (name.rfind(kPrefix, 0) == 0) {
     std::string rest = name.substr(std::char_traits<char>::length(kPrefix));
     size_t us = rest.rfind('_');
@@ -171,7 +172,7 @@ Engine::SpritePtr Get(const std::string& name) {
         if (rest.compare(0, us, s.name) == 0 && std::string_view(s.name).size() == us)
           for (int c = 0; c < 4; ++c)
             if (rest.compare(us + 1, std::string::npos, kColorNames[c]) == 0)
-              return cache[name] = Draw(s, c);
+              return cache.value[name] = Draw(s, c);
   }
   Engine::Log::Error("ParkingMarks.Get: no mark named \"" + name + "\"");
   return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/run_state.h"
 #include "engine/render/texture.h"
 
 namespace Bayline::Rewards::Icons {
@@ -191,32 +192,38 @@ Image PaintShine(int size) {
 }
 
 Engine::SpritePtr Coin() {
-  static Engine::SpritePtr s = MakeSprite(PaintCoin(192), "coin");
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = MakeSprite(PaintCoin(192), "coin");
+  return s.value;
 }
 Engine::SpritePtr Key() {
-  static Engine::SpritePtr s = MakeSprite(PaintKey(192, false), "key");
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = MakeSprite(PaintKey(192, false), "key");
+  return s.value;
 }
 Engine::SpritePtr KeyEmpty() {
-  static Engine::SpritePtr s = MakeSprite(PaintKey(192, true), "key_empty");
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = MakeSprite(PaintKey(192, true), "key_empty");
+  return s.value;
 }
 Engine::SpritePtr RoundedPlate() {
-  static Engine::SpritePtr s = [] {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = [] {
     auto sprite = MakeSprite(PaintRoundedPlate(128, 0.9f), "rounded_plate");
     sprite->border = {58, 58, 58, 58};
     return sprite;
   }();
-  return s;
+  return s.value;
 }
 Engine::SpritePtr Plus() {
-  static Engine::SpritePtr s = MakeSprite(PaintPlus(128), "plus");
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = MakeSprite(PaintPlus(128), "plus");
+  return s.value;
 }
 Engine::SpritePtr Shine() {
-  static Engine::SpritePtr s = MakeSprite(PaintShine(256), "coin_shine");
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = MakeSprite(PaintShine(256), "coin_shine");
+  return s.value;
 }
 
 }  // namespace Bayline::Rewards::Icons

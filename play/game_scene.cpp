@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
+#include "engine/physics/physics.h"
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -18,6 +19,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/primitives.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
 #include "level/background.h"
 #include "level/coin_get_effect_manager.h"
 #include "level/layers.h"
@@ -27,6 +29,7 @@
 #include "level/level_presentation.h"
 #include "level/part_looks.h"
 #include "level/path_renderer.h"
+#include "looks/level_art.h"
 #include "presentation/localization_key.h"
 #include "presentation/localization_manager.h"
 #include "presentation/se.h"
@@ -37,11 +40,16 @@
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
+#include "play/drawing_tutorial.h"
 #include "play/game_scene_manager.h"
 #include "level/level_bundle.h"
 #include "play/level_scenery.h"
+#include "play/menu_button.h"
 #include "play/play_screen_layout.h"
-#include "play/play_screen_widgets.h"
+#include "play/play_screen_parts.h"
+#include "play/play_screen_prefabs.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
 #include "rewards/reward_scenes.h"
 #include "common/scene_manager.h"
 
@@ -76,6 +84,10 @@ Engine::Routine CoOpenScreen(SceneManager* stack, ShowFn show) {
   co_await Engine::Until([waiting] { return !*waiting; });
 }
 
+void SetSimulationEnabled(bool enabled) {
+  if (Engine::App* app = Engine::App::current()) app->physics().SetSimulationEnabled(enabled);
+}
+
 // Restarts the crash burst every time the effect object is switched on.
 class PlayOnEnable final : public Engine::Component {
  public:
@@ -92,6 +104,8 @@ class PlayOnEnable final : public Engine::Component {
 GameScene::GameScene() { SetDriven(DriveUpdate | DriveFixedUpdate | DriveLateUpdate); }
 
 GameScene::~GameScene() {
+  // A play scene that goes while the skin screen is open must not leave the world frozen.
+  if (_paused) SetSimulationEnabled(true);
   if (Core::instance && _coinCounterLanding && Core::instance->coinCounterTransform == _coinCounterLanding)
     Core::instance->coinCounterTransform = nullptr;
 }
@@ -179,6 +193,9 @@ Engine::Routine GameScene::CoPointReward() {
                                           [](IPointRewardScreen& m, std::function<void()> done) {
                                             m.Show([done] { done(); });
                                           });
+  // A look just bought shows on the spots of the level still on screen (the next level's spots
+  // read it as they are made).
+  if (_manager) _manager->UpdateParkingSkin();
 }
 
 Engine::Routine GameScene::CoKeyReward() {
@@ -218,6 +235,10 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     ShowSkinButton();
     return;
   }
+  // The cars are not driven while the screen is open; without this the physics would carry
+  // them on with the speed they had (a driving car would coast off the lot). Off from the
+  // moment the controller stops, not only once the screen has loaded.
+  SetSimulationEnabled(false);
   _sceneManager->FindOrLoadAsync<SkinScene>([self, selectedIndex](SkinScene* scene) {
     GameScene* gs = self.get();
     if (!gs) return;
@@ -225,6 +246,7 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     if (!scene || !scene->manager) {
       Engine::Log::Info("GameScene: SkinScene is not available; the play screen goes on");
       gs->_paused = false;
+      SetSimulationEnabled(true);
       return;
     }
     Core* core = Core::instance;
@@ -237,7 +259,6 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     }
     if (gs->_manager) gs->_manager->ShowTemporaryCoinCount();
     Sound::Play(Sound::Se::CommonClick);
-    // The level's cars stand still while the controller is not driven.
     ISkinScreen* m = scene->manager;
     m->Show(Common::user().levelCompleteCount(), gs->_manager ? &gs->_manager->GetLevelBundle() : nullptr);
     if (selectedIndex >= 0) m->OpenLevelSelection(selectedIndex);
@@ -257,12 +278,16 @@ void GameScene::OpenSkinScene(int selectedIndex) {
         c->RestoreCamera();
       }
       Sound::Play(Sound::Se::CommonClick);
+      SetSimulationEnabled(true);
       g->_paused = false;
       g->UpdateCarSkin();
       SkinScene* s = sceneRef.get();
       const int selected = s && s->manager ? s->manager->selectedLevelIndexInBundle() : -1;
       if (selected >= 0 && g->_manager) {
-        g->_manager->Prepare(selected, true);
+        // The player's own next level, picked in the list, is simply the game going on: only
+        // an earlier level is a replay that returns to the list when it ends.
+        const bool replay = selected != Common::user().levelCompleteCount();
+        g->_manager->Prepare(selected, replay);
         g->_manager->GameStart();
       }
     });
@@ -279,31 +304,92 @@ Engine::Vec3 DefaultForward() {
   return {0, -std::sin(pitch), std::cos(pitch)};
 }
 
+// Turns its object slowly about the view axis (the rays behind the banner).
+class Spin final : public Engine::Component {
+ public:
+  float degreesPerSecond = 24;
+  Spin() { SetDriven(DriveUpdate); }
+  void Update() override {
+    Engine::Transform& t = transform();
+    const Engine::Vec3 e = t.localEulerAngles();
+    t.SetLocalEulerAngles({e.x, e.y, e.z + degreesPerSecond * Engine::Time::deltaTime});
+  }
+};
+
+Engine::SpriteRenderer& BannerPart(const char* name, Engine::Transform* parent, Engine::SpritePtr sprite,
+                                   Engine::Vec3 position, Engine::Vec2 size, int order) {
+  Engine::Object* o = Engine::Object::Create(name, parent);
+  o->transform().SetLocalPosition(position);
+  auto& r = o->AddComponent<Engine::SpriteRenderer>();
+  r.sprite = std::move(sprite);
+  r.size = size;
+  r.sortingOrder = order;
+  r.castShadows = false;
+  r.receiveShadows = false;
+  return r;
+}
+
+// The level-clear banner: a ribbon with the words of the player's language, rays turning
+// behind it and three stars that pop up over it.
 Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& out) {
   Engine::Object* banner = Engine::Object::Create("LevelComplete", parent);
-  Engine::Object* ribbon = Engine::Object::Create("Ribbon", &banner->transform());
-  ribbon->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Box({2.3f, 0.36f, 0.05f});
-  auto& mr = ribbon->AddComponent<Engine::MeshRenderer>();
-  mr.SetSharedMaterial(Engine::Material::Create(Engine::Shader::Unlit, "LevelComplete", {1, 0.8f, 0.2f, 1}));
-  mr.castShadows = false;
+  std::string words = "LEVEL CLEAR!";
+  Engine::FontPtr font;
+  if (Core* core = Core::instance; core && core->localizationManager) {
+    const std::string t = core->localizationManager->GetText(Localization::LocalizationKey::levelClear);
+    if (!t.empty()) words = t;
+    font = core->localizationManager->GetFont();
+  }
+  if (!font) font = Engine::Font::Default();
+  Engine::Object* rays = Engine::Object::Create("Rays", &banner->transform());
+  rays->transform().SetLocalPosition({0, 0.1f, 0.1f});
+  BannerPart("Picture", &rays->transform(), LevelArt::Rays(), {0, 0, 0}, {4.6f, 4.6f}, 0).color = {1, 1, 1, 0.7f};
+  rays->AddComponent<Spin>();
+  const float w = float(LevelArt::kRibbonWidth) / LevelArt::kRibbonPixelsPerUnit;
+  const float h = float(LevelArt::kRibbonHeight) / LevelArt::kRibbonPixelsPerUnit;
+  BannerPart("Ribbon", &banner->transform(), LevelArt::Ribbon(words, font), {0, 0, 0}, {w, h}, 1);
+  const struct {
+    const char* name;
+    Engine::Vec3 position;
+    float size;
+  } stars[] = {{"StarLeft", {-0.78f, 0.62f, -0.02f}, 0.42f},
+               {"StarMiddle", {0, 0.78f, -0.02f}, 0.56f},
+               {"StarRight", {0.78f, 0.62f, -0.02f}, 0.42f}};
+  for (const auto& s : stars) BannerPart(s.name, &banner->transform(), LevelArt::Star(), s.position, {s.size, s.size}, 2);
+
   auto start = std::make_shared<Engine::AnimationClip>();
   start->name = "Start";
-  start->length = 0.4f;
+  start->length = 0.75f;
   start->AddTrack("Ribbon", Engine::AnimatedProperty::LocalScale)
       .Key(0, Engine::Vec3(0))
-      .Key(0.25f, Engine::Vec3(1.15f))
-      .Key(0.4f, Engine::Vec3(1));
+      .Key(0.22f, Engine::Vec3(1.15f))
+      .Key(0.35f, Engine::Vec3(0.96f))
+      .Key(0.45f, Engine::Vec3(1));
+  start->AddTrack("Rays", Engine::AnimatedProperty::LocalScale)
+      .Key(0, Engine::Vec3(0))
+      .Key(0.15f, Engine::Vec3(0))
+      .Key(0.5f, Engine::Vec3(1));
+  float delay = 0.25f;
+  for (const char* star : {"StarLeft", "StarMiddle", "StarRight"}) {
+    start->AddTrack(star, Engine::AnimatedProperty::LocalScale)
+        .Key(0, Engine::Vec3(0))
+        .Key(delay, Engine::Vec3(0))
+        .Key(delay + 0.14f, Engine::Vec3(1.35f))
+        .Key(delay + 0.26f, Engine::Vec3(1));
+    delay += 0.12f;
+  }
   auto end = std::make_shared<Engine::AnimationClip>();
   end->name = "End";
   end->length = 0.3f;
-  end->AddTrack("Ribbon", Engine::AnimatedProperty::LocalScale).Key(0, Engine::Vec3(1)).Key(0.3f, Engine::Vec3(0));
+  for (const char* part : {"Ribbon", "Rays", "StarLeft", "StarMiddle", "StarRight"})
+    end->AddTrack(part, Engine::AnimatedProperty::LocalScale).Key(0, Engine::Vec3(1)).Key(0.3f, Engine::Vec3(0));
   auto& animator = banner->AddComponent<Engine::Animator>();
   animator.AddState("Start", start);
   animator.AddState("End", end);
   auto& anim = banner->AddComponent<LevelCompleteAnimation>();
   anim._animator = &animator;
-  // High in the view, under the top bar and over the point gauge, on any screen shape.
-  anim._offsetToCamera = {0, 1.597f, 8};
+  // Placed and sized at each clear, clear of the parked cars (GameSceneManager::PlaceClearBanner).
+  anim._offsetToCamera = {0, 0, PlayScreenLayout::kClearBannerDistance};
   out = &anim;
   return banner;
 }
@@ -311,8 +397,8 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
 }  // namespace
 
 GameScene& GameScene::Build() {
-  using PlayScreenUi::Label;
-  using PlayScreenUi::Panel;
+  namespace Build = Engine::UI::Build;
+  using PlayScreen::Label;
   PartLooks::RegisterPrefabs();
   RegisterPlayScreenPrefabs();
   if (Engine::App* app = Engine::App::current()) RegisterRewardScenes(app->scenes());
@@ -393,37 +479,48 @@ GameScene& GameScene::Build() {
   Engine::GetRectTransform(*frontObj).Stretch();
   auto& front = frontObj->AddComponent<Engine::Canvas>();
 
+  Engine::Transform* screen = &canvasObj->transform();
   namespace Layout = PlayScreenLayout;
-  Engine::Object* labelObj = Panel("LevelLabel", &canvasObj->transform(), {0.5f, 1}, {0, -Layout::kLevelLabelTop},
-                                   {Layout::kLevelLabelWidth, Layout::kLevelLabelHeight});
-  Engine::UI::Text* levelLabel = Label(*labelObj, "", 64);
+  Engine::UI::Text* levelLabel =
+      &Build::Text(screen, "LevelLabel",
+                   {.anchor = {0.5f, 1},
+                    .pivot = {0.5f, 1},
+                    .position = {0, -Layout::kLevelLabelTop},
+                    .size = {Layout::kLevelLabelWidth, Layout::kLevelLabelHeight}},
+                   Label("", 64));
 
-  CoinCounter& coinCounter = *BuildCoinCounter(&canvasObj->transform());
-  if (Core::instance && !Core::instance->coinCounterTransform) {
+  // One coin counter for the whole game: the core's, on its front canvas, which the reward and
+  // skin screens animate too. A second one here would sit under it and show other numbers.
+  // Only without a core (tools) does the play screen make its own.
+  CoinCounter* coreCounter = Core::instance ? Core::instance->coinCounter() : nullptr;
+  CoinCounter& coinCounter = coreCounter ? *coreCounter : *BuildCoinCounter(&canvasObj->transform());
+  if (!coreCounter && Core::instance && !Core::instance->coinCounterTransform) {
     Core::instance->coinCounterTransform = &coinCounter.landing();
     scene._coinCounterLanding = &coinCounter.landing();
   }
   KeyCounter& keyCounter = *BuildKeyCounter(&canvasObj->transform());
 
-  SkipButton& skip = *PlayScreenUi::BuildSkipButton(&canvasObj->transform());
-  MenuButton& undo = *PlayScreenUi::BuildUndoButton(&canvasObj->transform());
-  Engine::Object* skinRoot = Panel("SkinButtonRoot", &canvasObj->transform(), {0.5f, 0}, {0, Layout::kButtonBottom},
-                                   {Layout::kButtonSize, Layout::kButtonSize});
-  SkinButton& skinButton = *PlayScreenUi::BuildSkinButton(&skinRoot->transform());
+  SkipButton& skip = *BuildSkipButton(screen);
+  MenuButton& undo = *BuildUndoButton(screen);
+  Engine::Object* skinRoot = Build::Node(screen, "SkinButtonRoot",
+                                         {.anchor = {0.5f, 0},
+                                          .pivot = {0.5f, 0},
+                                          .position = {0, Layout::kButtonBottom},
+                                          .size = {Layout::kButtonSize, Layout::kButtonSize}});
+  SkinButton& skinButton = *BuildSkinButton(&skinRoot->transform());
   Engine::Ref<GameScene> sceneRef(&scene);
   skinButton._button->onClick.AddListener([sceneRef] {
     if (auto* s = sceneRef.get()) s->OnClickSkin();
   });
 
-  Engine::Object* tutorial = Panel("Tutorial", &canvasObj->transform(), {0.5f, 0.3f}, {0, 0}, {700, 120});
-  Label(*tutorial, Localization::LocalText(Localization::LocalizationKey::gameTutorial, "☝ Touch a car and draw to its spot"), 44);
+  DrawingTutorial& tutorial = *BuildDrawingTutorial(screen);
 
-  // The point gauge between the results panel and the level-complete banner, which floats
-  // above it (on a 3:4 screen the three just fit under the top bar).
-  Engine::Transform* gaugeRoot = &Panel("PointGaugeRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, 275}, {900, 120})->transform();
-  Engine::Transform* gaugeRootWithResult =
-      &Panel("PointGaugeRootWithResult", &canvasObj->transform(), {0.5f, 0.5f}, {0, 275}, {900, 120})->transform();
-  Engine::Transform* resultRoot = &Panel("ResultUiRoot", &canvasObj->transform(), {0.5f, 0.5f}, {0, -60}, {900, 600})->transform();
+  // The point gauge above the screen's middle, over the results panel; the level-clear banner
+  // keeps off it.
+  const Engine::UI::UiRect gaugeRect{.position = {0, Layout::kPointGaugeAboveMiddle}, .size = {900, Layout::kPointGaugeHeight}};
+  Engine::Transform* gaugeRoot = &Build::Node(screen, "PointGaugeRoot", gaugeRect)->transform();
+  Engine::Transform* gaugeRootWithResult = &Build::Node(screen, "PointGaugeRootWithResult", gaugeRect)->transform();
+  Engine::Transform* resultRoot = &Build::Node(screen, "ResultUiRoot", {.position = {0, -60}, .size = {900, 600}})->transform();
 
   // The controller, wired to everything above.
   m = &managerObj->AddComponent<GameSceneManager>();
@@ -441,7 +538,7 @@ GameScene& GameScene::Build() {
   m->_levelLabel = levelLabel;
   m->_skipButton = &skip;
   m->_undoButton = &undo;
-  m->_tutorial = tutorial;
+  m->_tutorial = &tutorial.gameObject();
   m->_background = scenery.background();
   m->_coinGetEffectManager = scenery.coinGetEffectManager();
   m->_gravelEffectPrefab = scenery.gravelEffectPrefab();
@@ -456,6 +553,7 @@ GameScene& GameScene::Build() {
     if (auto* g = managerRef.get()) g->Undo();
   });
 
+  tutorial._manager = m;
   scene._manager = m;
   scene._skinButtonRoot = skinRoot;
   scene._canvas = &canvas;

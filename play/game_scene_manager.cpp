@@ -16,7 +16,6 @@
 #include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
-#include "engine/render/light.h"
 #include "engine/render/render_texture.h"
 #include "engine/ui/ui.h"
 #include "level/background.h"
@@ -24,6 +23,7 @@
 #include "level/coin_get_effect_manager.h"
 #include "common/game_events.h"
 #include "level/layers.h"
+#include "level/car.h"
 #include "level/level.h"
 #include "level/level_presentation.h"
 #include "presentation/se.h"
@@ -33,12 +33,10 @@
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
-#include "play/camera_controller.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
 #include "play/game_scene.h"
-#include "play/play_screen_layout.h"
 #include "level/level_manager.h"
 
 namespace Bayline {
@@ -65,6 +63,15 @@ class CoinBurstRelay final : public ICoinGetEffectManager {
   Engine::Ref<CoinGetEffectManager> manager;
 };
 
+// What the visible counters read when a level starts, so a check can hold them against the
+// record. The coin counter is the game-wide one, the one on top.
+void EmitHud(const CoinCounter* fallbackCoins, const KeyCounter* keys) {
+  if (!GameEvents::enabled()) return;
+  const CoinCounter* coins = CoinCounter::Main() ? CoinCounter::Main() : fallbackCoins;
+  GameEvents::Emit("hud", {{"coins", coins && coins->_amount ? coins->_amount->text() : std::string()},
+                           {"keys", keys ? std::to_string(keys->shownKeys()) : std::string()}});
+}
+
 }  // namespace
 
 GameSceneManager::GameSceneManager() = default;
@@ -86,12 +93,7 @@ void GameSceneManager::Awake() {
 // --- start-up --------------------------------------------------------------------------------
 
 void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
-  if (camera) {
-    _defaultCameraForward = camera->transform().forward();
-    Engine::Transform* rig = camera->transform().parent() ? camera->transform().parent() : &camera->transform();
-    _quillonCameraController = std::make_unique<Quillon::CameraController>(*camera, *rig, true);
-    _quillonCameraController->SetStiffness(8);
-  }
+  if (camera) _runner.UseCamera(*camera, camera->transform().forward());
   ApplyTuning();
   ApplyAbTestUi();
   if (_tutorial) _tutorial->SetActive(false);
@@ -197,7 +199,7 @@ void GameSceneManager::ApplyAbTestUi() {
 
 // --- one level -------------------------------------------------------------------------------
 
-Level* GameSceneManager::level() const { return _level.get(); }
+Level* GameSceneManager::level() const { return _runner.level(); }
 
 float GameSceneManager::gameTime() const {
   Level* l = level();
@@ -225,15 +227,15 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   // A level replaced while it was being played (picked in the level selection) takes no
   // touches, skips or ends until its successor has slid in.
   if (_state == State::Game) _state = State::None;
+  // So does the offer of a level replaced before it was answered.
+  if (ChallengeUi* offer = _challengeUi.get()) offer->Close();
   _levelIndexInBundle = levelIndexInBundle;
   _fromLevelSelection = fromLevelSelection;
   auto& user = Common::user();
 
   const float cube = std::cbrt(float(user.levelCompleteCount() + 1));
-  const int offer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
-  if (_coinCounter) _coinCounter->SetGetAmount(offer);
-  // The counter drawn over it (the core's) shows the offer in its popup too.
-  if (CoinCounter* shown = CoinCounter::Main(); shown && shown != _coinCounter) shown->SetGetAmount(offer);
+  _levelOffer = Data::Reward::GetNicePrice(int(std::floor(cube * 50.0f)), false);
+  if (_coinCounter) _coinCounter->SetGetAmount(_levelOffer);
 
   Engine::Resources::UnloadUnusedAssets();
 
@@ -245,25 +247,20 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   if (_coinCounter) _coinCounter->SetAmount(user.coins());
   if (_levelCompleteAnimation) _levelCompleteAnimation->gameObject().SetActive(false);
 
-  const bool first = !_level;
-  if (Level* old = _level.get()) {
-    _level.Reset();
-    // Off at once, so its bodies leave the world before the next physics step.
-    old->gameObject().SetActive(false);
-    Engine::Destroy(&old->gameObject());
-  }
+  const bool first = !level();
+  _runner.DestroyLevel();
 
   Level* l = _levelManager->InstantiateLevel(_levelRoot, levelIndexInBundle);
   l->transform().SetLocalPosition({0, 0, 0});
-  _level = l;
-  GameEvents::Emit("level_prepare", {{"index", levelIndexInBundle}, {"level", l->gameObject().name()}});
+  // Keys turn into coins exactly where the clear will not count as a first end.
+  const int resultIndex = GetLevelBundle().FindIndex(GetLevelBundle().GetPrefabName(levelIndexInBundle));
   l->Init(this, _startLinePrefab, _chalkLinePrefab, _gravelEffectPrefab, _autoGoalSprite, _coinPrefab,
-          user.HasClearedResult(levelIndexInBundle));
-  _events.Begin(*l);
+          user.HasClearedProgressPosition(levelIndexInBundle, resultIndex));
+  _runner.Begin(*l, levelIndexInBundle, l->gameObject().name());
 
   if (first) {
     SetDefaultCamera();
-    if (_quillonCameraController) _quillonCameraController->Converge();
+    _runner.Converge();
   } else if (_levelRoot) {
     Engine::Vec3 p = _levelRoot->localPosition();
     _levelRoot->SetLocalPosition({_levelTransitionXInterval, p.y, p.z});
@@ -313,10 +310,7 @@ void GameSceneManager::GameStart() {
               if (auto* m = self.get()) m->OnChallengeUiComplete(accepted);
             },
             user.coins() < price ? 0 : price);
-      if (_quillonCameraController && _camera) {
-        auto points = l->GetBoundingPoints();
-        PlayScreenLayout::Fit(*_quillonCameraController, _camera->transform().forward(), points, true);
-      }
+      if (_camera) _runner.FrameLevel(_camera->transform().forward(), true);
     }
   } else {
     if (!_title) ShowInstruction();
@@ -335,12 +329,7 @@ void GameSceneManager::GameStart() {
   }
 }
 
-void GameSceneManager::SetDefaultCamera() {
-  Level* l = level();
-  if (!l || !_quillonCameraController) return;
-  auto points = l->GetBoundingPoints();
-  PlayScreenLayout::Fit(*_quillonCameraController, _defaultCameraForward, points, false);
-}
+void GameSceneManager::SetDefaultCamera() { _runner.FrameLevel(); }
 
 void GameSceneManager::OnLevelSlidedIn() {
   const RemoteSettings* remote = Remote();
@@ -351,16 +340,10 @@ void GameSceneManager::OnLevelSlidedIn() {
   if (_undoButton) _undoButton->ToDefault();
   if (_gameScene) _gameScene->ShowSkinButton();
   _state = State::Game;
-  Level* l = level();
-  if (l) l->StartGame();
+  _runner.Start();
   _isWaitingRestore = false;
   if (_skinButton) _skinButton->SetEnlargeAnimationEnabled(true);
-  if (l)
-    GameEvents::Emit("level_start", {{"index", _levelIndexInBundle},
-                                     {"level", l->gameObject().name()},
-                                     {"cars", int(l->cars().size())},
-                                     {"challenge", l->isChallenge},
-                                     {"bonus", l->type() == Level::Type::Bonus}});
+  EmitHud(_coinCounter, _keyCounter);
 }
 
 void GameSceneManager::SetSkipButtonMode() {
@@ -383,14 +366,16 @@ void GameSceneManager::UpdateCarSkin() {
   if (Level* l = level()) l->UpdateCarSkin();
 }
 
+void GameSceneManager::UpdateParkingSkin() {
+  if (Level* l = level()) l->UpdateParkingSkin();
+}
+
 void GameSceneManager::OnFirstGoal() {
-  GameEvents::Emit("first_goal", {{"level", LevelName()}});
   if (Core::instance && Core::instance->analytics)
     Core::instance->analytics->OnLevelFirstGoal(LevelName(), _levelIndexInBundle + 1, Common::user().playTime());
 }
 
 void GameSceneManager::OnFirstFailure() {
-  GameEvents::Emit("level_fail_once", {{"index", _levelIndexInBundle}, {"level", LevelName()}});
   const RemoteSettings* remote = Remote();
   if (remote && remote->hintAfterFail()) SetSkipButtonVisible(true);
 }
@@ -419,22 +404,7 @@ void GameSceneManager::OnChallengeUiComplete(bool accepted) {
 
 void GameSceneManager::ManualUpdate(float deltaTime) {
   if (_skinButton) _skinButton->SetNewBadge(Common::user().hasNewCar());
-  Level* l = level();
-  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualUpdate(deltaTime);
-  if (l) _events.Poll(*l, _state == State::Game);
-  if (!(Core::instance && Core::instance->cameraMoved())) {
-    if (_quillonCameraController) _quillonCameraController->ManualUpdate(deltaTime);
-    if (l && _camera) {
-      // Shadows reach exactly as far as the level does.
-      float depth = 0;
-      const Engine::Mat4 view = _camera->worldToCameraMatrix();
-      for (const Engine::Vec3& p : l->GetBoundingPoints()) {
-        Engine::Vec3 w = l->transform().TransformPoint(p);
-        depth = std::max(depth, (view * Engine::Vec4(w, 1)).z);
-      }
-      if (depth > 0) Engine::RenderSettings::shadowDistance = depth;
-    }
-  }
+  _runner.Update(deltaTime);
   if (_levelCompleteAnimation && _camera) {
     Engine::Transform& cam = _camera->transform();
     _levelCompleteAnimation->transform().SetPositionAndRotation(
@@ -442,9 +412,23 @@ void GameSceneManager::ManualUpdate(float deltaTime) {
   }
 }
 
-void GameSceneManager::ManualFixedUpdate() {
-  Level* l = level();
-  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualFixedUpdate();
+void GameSceneManager::ManualFixedUpdate() { _runner.FixedUpdate(); }
+
+PlayScreenLayout::ClearBannerPlace GameSceneManager::PlaceClearBanner() {
+  if (!_levelCompleteAnimation || !_camera) return {};
+  namespace Layout = PlayScreenLayout;
+  const float h = Layout::CanvasHeight(_camera->pixelSize());
+  std::vector<Layout::Span> occupied;
+  const Engine::Rect gauge = Layout::PointGaugeRect(h);
+  occupied.push_back({gauge.y, gauge.y + gauge.height});
+  if (Level* l = level())
+    for (const Car* car : l->cars())
+      occupied.push_back(Layout::CanvasSpan(*_camera, h, Layout::BoxCorners(car->gameObject())));
+  const Layout::ClearBannerPlace place = Layout::PlaceClearBanner(h, occupied);
+  const Layout::ClearBannerPose pose = Layout::PoseClearBanner(h, _camera->fieldOfView, place);
+  _levelCompleteAnimation->_offsetToCamera = pose.offsetToCamera;
+  _levelCompleteAnimation->transform().SetLocalScale(Engine::Vec3(pose.scale));
+  return place;
 }
 
 void GameSceneManager::ManualLateUpdate() {
@@ -482,39 +466,39 @@ void GameSceneManager::OnContactCars(const Engine::Collision& collision, bool is
 
 bool GameSceneManager::CanTouchVehicle() const { return _state == State::Game && !_isWaitingRestore; }
 
-void GameSceneManager::ForwardPointer(Kind kind, Engine::PointerEventData& e) {
-  if (!CanTouchVehicle()) return;
-  Level* l = level();
-  if (!l) return;
+void GameSceneManager::ForwardPointer(LevelRunner::Pointer kind, Engine::PointerEventData& e) {
+  using Pointer = LevelRunner::Pointer;
+  if (!CanTouchVehicle() || !level()) return;
+  // A challenge level is played only once its offer is answered.
+  if (ChallengeUi* offer = _challengeUi.get(); offer && offer->waiting()) return;
+  if (kind == Pointer::Down && _undoButton) _undoButton->ToDefault();
+  _runner.Forward(kind, e);
+  // What the play screen around the level does about the touch.
   switch (kind) {
-    case kDown:
-      if (_undoButton) _undoButton->ToDefault();
-      l->OnPointerDown(e);
-      // The popup open is the one the player tapped, the overlay's, not the play screen's below it.
-      CoinCounter::HideOpenPopups();
+    case Pointer::Down:
+      if (_coinCounter) _coinCounter->HidePopup();
       break;
-    case kUp: l->OnPointerUp(e); break;
-    case kBeginDrag:
-      l->OnBeginDrag(e);
+    case Pointer::BeginDrag:
       if (!_draggedOnce) {
         _draggedOnce = true;
         HideInstruction();
         if (_skinButton) _skinButton->SetEnlargeAnimationEnabled(false);
       }
       break;
-    case kDrag: l->OnDrag(e); break;
-    case kEndDrag:
-      _events.EndDrag(*l, e, l->gameObject().name());
+    case Pointer::EndDrag:
       if (_tutorial && _tutorial->activeSelf()) _tutorial->SetActive(false);
       break;
+    default: break;
   }
 }
 
-void GameSceneManager::OnPointerDown(Engine::PointerEventData& e) { ForwardPointer(kDown, e); }
-void GameSceneManager::OnPointerUp(Engine::PointerEventData& e) { ForwardPointer(kUp, e); }
-void GameSceneManager::OnBeginDrag(Engine::PointerEventData& e) { ForwardPointer(kBeginDrag, e); }
-void GameSceneManager::OnDrag(Engine::PointerEventData& e) { ForwardPointer(kDrag, e); }
-void GameSceneManager::OnEndDrag(Engine::PointerEventData& e) { ForwardPointer(kEndDrag, e); }
+void GameSceneManager::OnPointerDown(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::Down, e); }
+void GameSceneManager::OnPointerUp(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::Up, e); }
+void GameSceneManager::OnBeginDrag(Engine::PointerEventData& e) {
+  ForwardPointer(LevelRunner::Pointer::BeginDrag, e);
+}
+void GameSceneManager::OnDrag(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::Drag, e); }
+void GameSceneManager::OnEndDrag(Engine::PointerEventData& e) { ForwardPointer(LevelRunner::Pointer::EndDrag, e); }
 
 void GameSceneManager::ShowTemporaryCoinCount() {
   Level* l = level();
@@ -530,10 +514,8 @@ void GameSceneManager::ShowTemporaryKeyCount() {
 
 void GameSceneManager::Undo() {
   if (_undoButton) _undoButton->ToDefault();
-  Level* l = level();
-  if (!l || !CanTouchVehicle()) return;
-  const bool result = l->Undo();
-  GameEvents::Emit("undo", {{"level", LevelName()}, {"result", result}, {"undoCount", l->undoCount}});
+  if (!level() || !CanTouchVehicle()) return;
+  _runner.Undo();
   WaitRestore();
   ShowTemporaryCoinCount();
   ShowTemporaryKeyCount();
@@ -586,6 +568,8 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
   if (_state != State::Game) return;
   Level* l = level();
   HideInstruction();
+  // However the level ended, an unanswered challenge offer goes with it.
+  if (ChallengeUi* offer = _challengeUi.get()) offer->Close();
   if (_skinButton) _skinButton->gameObject().SetActive(false);
   SetSkipButtonVisible(false);
   if (_undoButton) _undoButton->gameObject().SetActive(false);
@@ -600,17 +584,55 @@ void GameSceneManager::GameOver(bool isSkip, int coins, int keys, const LevelEva
     e.runLength = 99999;
   }
   auto& user = Common::user();
-  const bool firstEnd = !user.HasClearedResult(index);
+  // Decided by the progress position, not by the template: past the bundle's end the looped
+  // tail replays templates cleared long ago, and each of those levels is still new.
+  const bool firstEnd = !user.HasClearedProgressPosition(_levelIndexInBundle, index);
   user.SetLevelResult(index, levelName, e.runLength, e.hintLength, e.itemCompleted);
 
   if (isSkip) {
     GameEvents::Emit("level_skip", {{"index", _levelIndexInBundle}, {"level", LevelName()}});
     coins = keys = 0;
-  } else if (l) {
+  }
+  RecordLevelEnd(isSkip, coins, keys, firstEnd, e.itemCompleted);
+  if (!isSkip && l) {
     ++_clearedCount;
-    _events.Cleared(*l, _levelIndexInBundle, LevelName(), coins, keys, e);
   }
   StartRoutine(CoGameOver(isSkip, coins, keys, firstEnd, e.itemCompleted));
+}
+
+// Everything the end gives goes into the record and is saved here, at the end itself: the
+// sequence that shows it runs for seconds, and a player who quits meanwhile (or a run that
+// stops right after a clear) must not find the level unplayed at the next start. The
+// sequence then only shows what was recorded.
+void GameSceneManager::RecordLevelEnd(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted) {
+  auto& user = Common::user();
+  // Replaying an older level from the level selection does not advance the progress.
+  if (_levelIndexInBundle == user.levelCompleteCount()) user.CompleteLevel();
+  _pointGain = {};
+  if (!isSkip) {
+    // A new day resets the daily missions before this level counts for them.
+    Common::TrySaveUserDataIfDateChanged();
+    // The coin counter's popup promised this level's coins: a clear pays them with the pick-ups.
+    user.AddCoins(coins, false);
+    user.AddCoins(_levelOffer, false);
+    user.AddKeys(keys);
+    if (firstEnd) {
+      user.CountDownSurpriseReward();
+      user.IncrementDailyMissionLevelComplete();
+      if (Level* l = level()) user.AddDailyMissionCarPark(l->CountManualCar());
+      if (itemCompleted) user.IncrementDailyMissionAllItems();
+    }
+    const int p = Const::reward().GetLevelCompletePoint(user.pointUseCount());
+    if (p > 0 && firstEnd) {
+      // A full gauge is spent when the gauge shows it (CoGameOver): a run that stops before
+      // that keeps the full gauge, and the next first end pays it out.
+      _pointGain.from = user.point();
+      user.AddPoint(p);
+      _pointGain.end = user.point();
+      _pointGain.gained = true;
+    }
+  }
+  Common::SaveUserData();
 }
 
 Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted) {
@@ -622,42 +644,37 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
 
   co_await CoSaveThumbnail();
 
-  if (_levelIndexInBundle == Common::user().levelCompleteCount()) Common::user().CompleteLevel();
+  // The progress, coins, keys, countdown, missions and points went into the record at the end
+  // itself (RecordLevelEnd); from here on the sequence shows them.
+  (void)itemCompleted;
   co_await Engine::Until([] { return Common::user().testGroupAssigned(); });
   ApplyAbTestUi();
 
   if (!isSkip) {
-    Common::TrySaveUserDataIfDateChanged();
     auto& user = Common::user();
-    user.AddCoins(coins, false);
-    user.AddKeys(keys);
-    if (firstEnd) {
-      user.CountDownSurpriseReward();
-      user.IncrementDailyMissionLevelComplete();
-      if (Level* l = level()) user.AddDailyMissionCarPark(l->CountManualCar());
-      if (itemCompleted) user.IncrementDailyMissionAllItems();
-    }
     GameEvents::Emit("level_reward", {{"level", LevelName()},
                                       {"coins", coins},
                                       {"keys", keys},
+                                      {"offer", _levelOffer},
                                       {"firstEnd", firstEnd},
                                       {"userCoins", user.coins()},
                                       {"userKeys", user.keys()}});
+    // The counter counts up to the new total: pick-ups and the level's coins.
+    if (_coinCounter) _coinCounter->PlayTo(user.coins(), 0.5f);
 
-    if (_gameScene) co_await _gameScene->CoWillCompleteLevel(_level, coins, keys);
+    if (_gameScene) co_await _gameScene->CoWillCompleteLevel(Engine::Ref<Level>(level()), coins, keys);
 
     if (_levelCompleteAnimation) {
+      PlaceClearBanner();
       _levelCompleteAnimation->gameObject().SetActive(true);
       _levelCompleteAnimation->PlayStart(speed);
     }
     co_await Engine::Seconds(1.25f / speed);
 
-    const int p = Const::reward().GetLevelCompletePoint(Common::user().pointUseCount());
-    if (p > 0 && firstEnd) {
+    if (_pointGain.gained) {
       auto& u = Common::user();
-      const int from = u.point();
-      u.AddPoint(p);
-      const int end = u.point();
+      const int from = _pointGain.from;
+      const int end = _pointGain.end;
       const int max = 100;
       if (u.IsPointMax()) u.UseAllPoint();
       const RemoteSettings* remote = Remote();

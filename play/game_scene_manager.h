@@ -1,9 +1,10 @@
 #pragma once
-// The play screen's controller: owns the level on screen, prepares and starts each level and
-// slides it in, drives it every frame and physics step, forwards the player's touches to it
-// while a level is being played, gives crash feedback, runs undo, skip and hint, and runs the
-// level-end sequence (results, coins, keys and points, the reward screens, an interstitial,
-// the save, and the next level sliding in).
+// The play screen's controller: prepares and starts each level and slides it in, lets the
+// player's touches through to it while a level is being played, gives crash feedback, runs
+// undo, skip and hint, and runs the level-end sequence (results, coins, keys and points, the
+// reward screens, an interstitial, the save, and the next level sliding in). Its level runner
+// (play/level_runner.h) keeps the level, drives it, frames the camera and writes the event log,
+// as the tools' level host does.
 //
 // It is the event system's play area: touches no UI element took reach it.
 #include <functional>
@@ -18,8 +19,16 @@
 #include "engine/tween/tween.h"
 #include "level/level_owner.h"
 #include "level/level_types.h"
-#include "play/level_event_log.h"
-#include "play/play_screen_widgets.h"
+#include "play/level_runner.h"
+#include "play/play_screen_layout.h"
+#include "play/challenge_ui.h"
+#include "play/instruction.h"
+#include "play/menu_button.h"
+#include "play/point_gauge.h"
+#include "play/result_ui.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
+#include "play/title.h"
 
 namespace Engine {
 class Camera;
@@ -104,6 +113,8 @@ class GameSceneManager final : public Engine::Component,
   void ManualFixedUpdate();
   void ManualLateUpdate();
   void UpdateCarSkin();
+  /// The spots of the level on screen put on the player's parking skin.
+  void UpdateParkingSkin();
   void SetUiVisible(bool visible);
   void SetSkipButtonVisible(bool enable);
   LevelBundle& GetLevelBundle();
@@ -146,6 +157,10 @@ class GameSceneManager final : public Engine::Component,
   // Supporting operations.
   bool CanTouchVehicle() const;
   void SetDefaultCamera();
+  /// Puts the level-clear banner where it covers none of the cars on the screen (parked, at a
+  /// clear) nor the point gauge, under the top bar (PlayScreenLayout::PlaceClearBanner), and
+  /// sizes it for the screen's shape. Returns the place.
+  PlayScreenLayout::ClearBannerPlace PlaceClearBanner();
   void SetSkipButtonMode();
   void ShowHintOrSkip();
   Engine::Routine CoRequestSkip();
@@ -161,12 +176,14 @@ class GameSceneManager final : public Engine::Component,
   Level* level() const;
   float gameTime() const;
   int levelIndexInBundle() const { return _levelIndexInBundle; }
+  /// The coins a clear of the level on screen pays besides its pick-ups (the counter's "+N").
+  int levelOffer() const { return _levelOffer; }
   bool fromLevelSelection() const { return _fromLevelSelection; }
   bool isWaitingRestore() const { return _isWaitingRestore; }
   bool draggedOnce() const { return _draggedOnce; }
   int levelCompleteCountInSession() const { return _levelCompleteCountInSession; }
-  const Engine::Vec3& defaultCameraForward() const { return _defaultCameraForward; }
-  Quillon::CameraController* cameraController() const { return _quillonCameraController.get(); }
+  const Engine::Vec3& defaultCameraForward() const { return _runner.defaultForward(); }
+  Quillon::CameraController* cameraController() const { return _runner.cameraController(); }
   Title* title() const { return _title.get(); }
   Instruction* instruction() const { return _instruction.get(); }
   ChallengeUi* challengeUi() const { return _challengeUi.get(); }
@@ -185,17 +202,17 @@ class GameSceneManager final : public Engine::Component,
   std::function<void()> requestNotificationAuthorization;
 
  private:
-  enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
   void OnLevelSlidedIn();
-  void ForwardPointer(Kind kind, Engine::PointerEventData& eventData);
+  void RecordLevelEnd(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted);
+  void ForwardPointer(LevelRunner::Pointer kind, Engine::PointerEventData& eventData);
   std::string LevelName() const;
   void ApplyTuning();
 
   State _state = State::None;
   std::unique_ptr<LevelManager> _levelManager;
-  Engine::Ref<Level> _level;
   GameScene* _gameScene = nullptr;
   int _levelIndexInBundle = 0;
+  int _levelOffer = 0;
   bool _fromLevelSelection = false;
   bool _isWaitingRestore = false;
   bool _draggedOnce = false;
@@ -208,17 +225,21 @@ class GameSceneManager final : public Engine::Component,
   Engine::Ref<ChallengeUi> _challengeUi;
   Engine::Ref<PointGauge> _pointGauge;
   Engine::Ref<ResultUi> _resultUi;
-  std::unique_ptr<Quillon::CameraController> _quillonCameraController;
-  Engine::Vec3 _defaultCameraForward{0, 0, 1};
 
   // The deformation every car reads: the play scene's values scaled by the remote settings.
   CrashDeformationParams _crashDeformation;
   LevelTuning _tuning;
-  LevelEventLog _events;
+  LevelRunner _runner;
   std::unique_ptr<ICoinGetEffectManager> _coinEffectRelay;
   Engine::Tweener _slide;
   Engine::Tweener _shake;
   std::unique_ptr<Engine::RenderTexture> _thumbnailTarget;
+  // The points the level end in progress added (shown by its gauge).
+  struct PointGain {
+    bool gained = false;
+    int from = 0;
+    int end = 0;
+  } _pointGain;
   int _levelEndCount = 0;
   int _clearedCount = 0;
   int _thumbnailsWritten = 0;

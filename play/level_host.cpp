@@ -1,7 +1,6 @@
 #include "presentation/localization_manager.h"
 #include "play/level_host.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "data/user.h"
@@ -11,13 +10,11 @@
 #include "engine/core/time.h"
 #include "engine/input/event_system.h"
 #include "engine/render/camera.h"
-#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
-#include "level/car.h"
+#include "engine/ui/ui_build.h"
 #include "looks/car_skin.h"
-#include "common/game_events.h"
 #include "level/layers.h"
 #include "level/level.h"
 #include "level/level_loader.h"
@@ -25,18 +22,13 @@
 #include "level/part_looks.h"
 #include "level/path_renderer.h"
 #include "engine/core/resources.h"
-#include "level/vehicle.h"
-#include "play/camera_controller.h"
 #include "common/const.h"
-#include "core/core.h"
 #include "level/level_manager.h"
 #include "play/level_scenery.h"
 
 namespace Bayline {
 
 namespace {
-
-enum Kind { kDown, kUp, kBeginDrag, kDrag, kEndDrag };
 
 // The camera looks down the level as the play screen's does, toward +z.
 const Engine::Vec3 kCameraForward = Engine::Vec3(0, -std::sin(glm::radians(PlayScreenLayout::kPitchDegrees)),
@@ -68,11 +60,12 @@ class LevelHostDriver final : public Engine::Component,
   void FixedUpdate() override {
     if (host) host->ManualFixedUpdate();
   }
-  void OnPointerDown(Engine::PointerEventData& e) override { host->Forward(kDown, &e); }
-  void OnPointerUp(Engine::PointerEventData& e) override { host->Forward(kUp, &e); }
-  void OnBeginDrag(Engine::PointerEventData& e) override { host->Forward(kBeginDrag, &e); }
-  void OnDrag(Engine::PointerEventData& e) override { host->Forward(kDrag, &e); }
-  void OnEndDrag(Engine::PointerEventData& e) override { host->Forward(kEndDrag, &e); }
+  using Pointer = LevelRunner::Pointer;
+  void OnPointerDown(Engine::PointerEventData& e) override { host->Forward(Pointer::Down, e); }
+  void OnPointerUp(Engine::PointerEventData& e) override { host->Forward(Pointer::Up, e); }
+  void OnBeginDrag(Engine::PointerEventData& e) override { host->Forward(Pointer::BeginDrag, e); }
+  void OnDrag(Engine::PointerEventData& e) override { host->Forward(Pointer::Drag, e); }
+  void OnEndDrag(Engine::PointerEventData& e) override { host->Forward(Pointer::EndDrag, e); }
 };
 
 LevelHost::LevelHost(Engine::Camera* camera)
@@ -113,22 +106,17 @@ LevelHost::LevelHost(Engine::Camera* camera)
   });
 
   camera_ = camera;
-  Engine::Transform* rigTransform = nullptr;
   if (!camera_) {
     rig_ = Engine::Object::Create("HostCameraRig", &root_->transform());
     camera_ = &Engine::Object::Create("HostCamera", &rig_->transform())->AddComponent<Engine::Camera>();
     camera_->backgroundColor = {0.55f, 0.7f, 0.55f, 1};
     if (!Engine::Camera::main()) Engine::Camera::SetMain(camera_);
   }
-  // The rig is the camera's parent, so a shake of the camera's own local position (crashes)
-  // never fights the framing.
-  rigTransform = camera_->transform().parent() ? camera_->transform().parent() : &camera_->transform();
   camera_->fieldOfView = kFieldOfView;
   camera_->farClipPlane = 200;
   scenery_ = std::make_unique<LevelScenery>(*camera_, root_->transform());
   BuildLevelLabel();
-  cameraController_ = std::make_unique<Quillon::CameraController>(*camera_, *rigTransform, true);
-  cameraController_->SetStiffness(kCameraStiffness);
+  runner_.UseCamera(*camera_, kCameraForward);
   if (auto* app = Engine::App::current()) {
     app->events().SetFallbackHandler(root_);
     app->events().SetEventCamera(camera_);
@@ -155,7 +143,7 @@ void LevelHost::UseTemplate(const LevelTemplate& levelTemplate, const std::strin
   name_ = name;
 }
 
-Level* LevelHost::level() const { return current_ ? current_->GetComponent<Level>() : nullptr; }
+Level* LevelHost::level() const { return runner_.level(); }
 
 uint32_t LevelHost::drawableLayerMask() const { return Layers::kDrawableLayerMask; }
 
@@ -187,13 +175,7 @@ void LevelHost::UpdateCarSkin() {
 }
 
 Level* LevelHost::Prepare(int index) {
-  if (current_) {
-    // Off at once, so its bodies leave the world before the next physics step; gone at the
-    // end of the frame.
-    current_->SetActive(false);
-    Engine::Destroy(current_);
-    current_ = nullptr;
-  }
+  runner_.DestroyLevel();
   state_ = State::None;
   advanceTimer_ = -1;
   index_ = index;
@@ -206,29 +188,19 @@ Level* LevelHost::Prepare(int index) {
     level = LevelLoader::Build(*single_, name_, &levelRoot_->transform())->GetComponent<Level>();
   }
   if (!level) return nullptr;
-  const bool firstLevel = boundingPoints_.empty();
-  current_ = &level->gameObject();
-  GameEvents::Emit("level_prepare", {{"index", index}, {"level", name_}});
   bool replace = replaceKeys ? replaceKeys(index, name_) : false;
   level->Init(this, startLinePrefab_, routeLinePrefab_, scenery_->gravelEffectPrefab(), PartLooks::AutoGoalMark(),
               coinPrefab_, replace);
+  runner_.Begin(*level, index, name_);
   scenery_->ShowBackground(index, level->type() == Level::Type::Bonus,
                            manager_ ? manager_->backgroundSwitchInterval() : 0);
-  FrameTo(*level, firstLevel);
-  events_.Begin(*level);
+  runner_.FrameLevel();
+  if (!framed_) runner_.Converge();
+  framed_ = true;
+  runner_.UpdateShadowReach();
   state_ = State::Game;
-  level->StartGame();
-  GameEvents::Emit("level_start", {{"index", index}, {"level", name_}, {"cars", int(level->cars().size())},
-                                   {"challenge", level->isChallenge}, {"bonus", level->type() == Level::Type::Bonus}});
+  runner_.Start();
   return level;
-}
-
-void LevelHost::FrameTo(Level& level, bool converge) {
-  boundingPoints_ = level.GetBoundingPoints();
-  PlayScreenLayout::Fit(*cameraController_, kCameraForward, boundingPoints_, false);
-  // The first level is simply there; later ones are glided to.
-  if (converge) cameraController_->Converge();
-  UpdateShadowDistance();
 }
 
 void LevelHost::BuildLevelLabel() {
@@ -236,50 +208,26 @@ void LevelHost::BuildLevelLabel() {
   Engine::Object* canvasObj = Engine::Object::Create("HostCanvas", &root_->transform());
   canvasObj->AddComponent<Engine::Canvas>();
   canvasObj->AddComponent<Engine::UI::CanvasScaler>();
-  Engine::Object* plate = Engine::Object::Create("LevelPlate", &canvasObj->transform());
-  auto& plateRect = Engine::GetRectTransform(*plate);
-  plateRect.SetAnchors({0.5f, 1}, {0.5f, 1});
-  plateRect.SetPivot({0.5f, 1});
-  plateRect.SetAnchoredPosition({0, -36});
-  plateRect.SetSizeDelta({420, 110});
-  auto& image = plate->AddComponent<Engine::UI::Image>();
-  image.color = {0.05f, 0.08f, 0.16f, 0.45f};
+  namespace Build = Engine::UI::Build;
   // Touches go through to the level: the plate is a picture, not a button.
-  image.raycastTarget = false;
-  Engine::Object* label = Engine::Object::Create("LevelLabel", &plate->transform());
-  Engine::GetRectTransform(*label).Stretch();
-  levelLabel_ = &label->AddComponent<Engine::UI::Text>();
-  levelLabel_->SetFont("mplus-1c-heavy");
-  levelLabel_->fontSize = 70;
-  levelLabel_->color = {1, 1, 1, 1};
-  levelLabel_->alignment = Engine::UI::TextAnchor::MiddleCenter;
-  levelLabel_->raycastTarget = false;
-}
-
-void LevelHost::UpdateShadowDistance() {
-  // Shadows reach just past the far end of the level, so the shadow map's texels are spent
-  // where the cars are.
-  float farthest = 0;
-  for (const Engine::Vec3& p : boundingPoints_)
-    farthest = std::max(farthest, camera_->transform().InverseTransformPoint(p).z);
-  if (farthest > 0) Engine::RenderSettings::shadowDistance = farthest;
+  auto& plate = Build::Image(&canvasObj->transform(), "LevelPlate",
+                             {.anchor = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -36}, .size = {420, 110}},
+                             {.color = {0.05f, 0.08f, 0.16f, 0.45f}});
+  levelLabel_ = &Build::Text(&plate.transform(), "LevelLabel", Engine::UI::UiRect::Fill(), {.size = 70});
 }
 
 bool LevelHost::Undo() {
-  Level* l = level();
-  if (!l || state_ != State::Game) return false;
-  bool result = l->Undo();
-  GameEvents::Emit("undo", {{"level", name_}, {"result", result}, {"undoCount", l->undoCount}});
-  return result;
+  if (!level() || state_ != State::Game) return false;
+  return runner_.Undo();
 }
 
-void LevelHost::OnFirstGoal() { GameEvents::Emit("first_goal", {{"level", name_}}); }
+// The runner's event log hears these moments from the level itself; the host has nothing more
+// to do about them.
+void LevelHost::OnFirstGoal() {}
 
-void LevelHost::OnFirstFailure() { GameEvents::Emit("level_fail_once", {{"index", index_}, {"level", name_}}); }
+void LevelHost::OnFirstFailure() {}
 
-void LevelHost::OnContactCars(const Engine::Collision&, bool) {
-  // The crash itself is logged per car by PollEvents, with the car's colour.
-}
+void LevelHost::OnContactCars(const Engine::Collision&, bool) {}
 
 void LevelHost::GameOver(bool isSkip, int coins, int keys, const LevelEvaluation& evaluation) {
   Level* l = level();
@@ -292,52 +240,24 @@ void LevelHost::GameOver(bool isSkip, int coins, int keys, const LevelEvaluation
   r.time = l ? l->time : 0;
   r.undoCount = l ? l->undoCount : 0;
   state_ = State::GameOver;
-  if (!isSkip) {
-    ++clearedCount_;
-    // The arrival and pick-ups of the winning step come first in the log, then the clear.
-    if (l) events_.Cleared(*l, index_, name_, coins, keys, evaluation);
-  }
+  if (!isSkip) ++clearedCount_;
   lastResult_ = r;
   if (onCleared) onCleared(r);
   if (advanceDelay >= 0) advanceTimer_ = advanceDelay;
 }
 
 void LevelHost::ManualUpdate(float deltaTime) {
-  Level* l = level();
-  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualUpdate(deltaTime);
-  // The skin screen moves the camera away; the rig waits until it is back.
-  if (!(Core::instance && Core::instance->cameraMoved())) {
-    cameraController_->ManualUpdate(deltaTime);
-    UpdateShadowDistance();
-  }
-  PollEvents();
+  runner_.Update(deltaTime);
   if (advanceTimer_ >= 0) {
     advanceTimer_ -= deltaTime;
     if (advanceTimer_ < 0) Prepare(index_ + 1);
   }
 }
 
-void LevelHost::ManualFixedUpdate() {
-  Level* l = level();
-  if (l && l->gameObject().activeInHierarchy() && l->enabled()) l->ManualFixedUpdate();
-}
+void LevelHost::ManualFixedUpdate() { runner_.FixedUpdate(); }
 
-void LevelHost::Forward(int kind, void* data) {
-  Level* l = level();
-  if (!l || state_ != State::Game) return;
-  auto& e = *static_cast<Engine::PointerEventData*>(data);
-  switch (kind) {
-    case kDown: l->OnPointerDown(e); break;
-    case kUp: l->OnPointerUp(e); break;
-    case kBeginDrag: l->OnBeginDrag(e); break;
-    case kDrag: l->OnDrag(e); break;
-    case kEndDrag: events_.EndDrag(*l, e, name_); break;
-    default: break;
-  }
-}
-
-void LevelHost::PollEvents() {
-  if (Level* l = level()) events_.Poll(*l, state_ == State::Game);
+void LevelHost::Forward(LevelRunner::Pointer kind, Engine::PointerEventData& e) {
+  if (state_ == State::Game) runner_.Forward(kind, e);
 }
 
 }  // namespace Bayline

@@ -1,25 +1,21 @@
 #pragma once
 // A small owner for levels: everything a level needs from the play screen (camera, drawable
-// layers, crash parameters, undo button, game-over hand-off) and nothing more. The executable
-// plays through it until the full play screen takes over, and the tools and tests drive levels
-// with it: `bayline levels play`, `bayline levels validate`, headless autoplay.
+// layers, crash parameters, undo button, game-over hand-off) and nothing more. The tools and
+// tests drive levels with it: `bayline levels play`, `bayline levels validate`, headless
+// autoplay.
 //
-// The host writes the game's event log (level/game_events.h): level_prepare, level_start,
-// line_finished, run_start, car_arrived, car_crash, pick_up, level_clear, level_fail_once,
-// first_goal and undo. What it cannot hear from the level's owner calls it reads from the
-// level after each frame's update, in the level's car order, so the log is deterministic.
+// Its level runner (play/level_runner.h) drives the level, frames the camera and writes the
+// game's event log, exactly as the play screen's does; the host starts each level at once.
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-#include "play/level_event_log.h"
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "level/level_owner.h"
 #include "level/level_template.h"
 #include "level/level_types.h"
+#include "play/level_runner.h"
 #include "play/play_screen_layout.h"
 
 namespace Engine {
@@ -27,6 +23,7 @@ class App;
 class Camera;
 class Object;
 class Transform;
+struct PointerEventData;
 namespace UI {
 class Text;
 }
@@ -93,10 +90,6 @@ class LevelHost final : public ILevelOwner {
   int32_t carSkinId() const { return carSkinId_; }
   void UpdateCarSkin();
 
-  /// The camera frames each level into the room the play screen's controls leave
-  /// (PlayScreenLayout::Fit).
-  /// How fast the camera glides to a new level's framing (easing rate per second).
-  static constexpr float kCameraStiffness = 8.0f;
   /// The camera's vertical field of view, the play screen's, so a level looks the same here.
   static constexpr float kFieldOfView = PlayScreenLayout::kFieldOfView;
 
@@ -117,19 +110,18 @@ class LevelHost final : public ILevelOwner {
   const Engine::Object* selectedCarSkinTemplate() const override;
 
   LevelTuning& tuning() { return tuning_; }
-  Quillon::CameraController& cameraController() { return *cameraController_; }
+  Quillon::CameraController& cameraController() { return *runner_.cameraController(); }
   LevelScenery& scenery() { return *scenery_; }
+  LevelRunner& runner() { return runner_; }
 
   // Called by the host's driver component.
   void ManualUpdate(float deltaTime);
   void ManualFixedUpdate();
-  void Forward(int kind, void* eventData);
+  /// Touches reach the level while it is played.
+  void Forward(LevelRunner::Pointer kind, Engine::PointerEventData& eventData);
 
  private:
-  void FrameTo(Level& level, bool converge);
-  void UpdateShadowDistance();
   void BuildLevelLabel();
-  void PollEvents();
 
   Engine::Object* root_ = nullptr;       // the host's own objects: driver, templates, camera rig
   Engine::Object* levelRoot_ = nullptr;  // the play screen's level root
@@ -138,17 +130,14 @@ class LevelHost final : public ILevelOwner {
   Engine::Object* startLinePrefab_ = nullptr;
   Engine::Camera* camera_ = nullptr;
   Engine::Object* rig_ = nullptr;
-  std::unique_ptr<Quillon::CameraController> cameraController_;
   std::unique_ptr<LevelScenery> scenery_;
   Engine::UI::Text* levelLabel_ = nullptr;
-  std::vector<Engine::Vec3> boundingPoints_;  // of the level on screen, for the shadow range
   int32_t carSkinId_;
   mutable const Engine::Object* carSkinTemplate_ = nullptr;
   mutable bool carSkinResolved_ = false;
   std::unique_ptr<IUndoButton> undoButton_;
   std::unique_ptr<LevelManager> manager_;
   std::optional<LevelTemplate> single_;
-  Engine::Object* current_ = nullptr;
   std::string name_;
   int index_ = -1;
   State state_ = State::None;
@@ -157,7 +146,8 @@ class LevelHost final : public ILevelOwner {
   float advanceTimer_ = -1;
   int clearedCount_ = 0;
   std::optional<Result> lastResult_;
-  LevelEventLog events_;
+  bool framed_ = false;  // a level was framed before: later ones are glided to
+  LevelRunner runner_;
 };
 
 }  // namespace Bayline

@@ -10,7 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "level/goal.h"
-#include "play/camera_controller.h"
+#include "play/level_runner.h"
 #include "play/play_screen_layout.h"
 #include "level/car.h"
 #include "common/game_events.h"
@@ -40,20 +40,6 @@ std::string LevelValidation::CheckTemplate(const LevelTemplate& t) {
 
 namespace {
 
-// The corners of a box collider, in the world.
-void BoxCorners(const Engine::Object& o, std::vector<Engine::Vec3>& out) {
-  const auto* box = o.GetComponent<Engine::BoxCollider>();
-  if (!box) {
-    out.push_back(o.transform().position());
-    return;
-  }
-  const Engine::Vec3 c = box->center(), h = box->size() * 0.5f;
-  for (int i = 0; i < 8; ++i) {
-    const Engine::Vec3 local = c + Engine::Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-    out.push_back(o.transform().TransformPoint(local));
-  }
-}
-
 struct Thing {
   std::string name;
   std::vector<Engine::Vec3> points;
@@ -80,13 +66,13 @@ std::string LevelValidation::CheckFraming(LevelHost& host, const LevelTemplate& 
   for (size_t i = 0; i < level->cars().size(); ++i) {
     const Car* car = level->cars()[i];
     Thing thing{"car " + std::to_string(i) + " (" + GameColorName(car->bodyColor()) + ")", {}};
-    BoxCorners(car->gameObject(), thing.points);
+    thing.points = PlayScreenLayout::BoxCorners(car->gameObject());
     things.push_back(std::move(thing));
   }
   for (size_t i = 0; i < level->goals().size(); ++i) {
     const Goal* goal = level->goals()[i];
     Thing thing{"goal " + std::to_string(i) + " (" + GameColorName(goal->color()) + ")", {}};
-    BoxCorners(goal->gameObject(), thing.points);
+    thing.points = PlayScreenLayout::BoxCorners(goal->gameObject());
     things.push_back(std::move(thing));
   }
   // The hint lines are the lines a player must draw: every stretch of them must be reachable.
@@ -106,10 +92,7 @@ std::string LevelValidation::CheckFraming(LevelHost& host, const LevelTemplate& 
   }
 
   Engine::Camera& camera = *host.camera();
-  Quillon::CameraController& rig = host.cameraController();
-  const Engine::Vec3 forward = rig.TargetGoal() - rig.PositionGoal();
-  std::vector<Engine::Vec3> bounds = level->GetBoundingPoints();
-  for (Engine::Vec3& p : bounds) p = root.TransformPoint(p);
+  LevelRunner& runner = host.runner();
   const Engine::Vec2 screen = Engine::Camera::screenSize;
   std::string problem;
   for (const Aspect& aspect : Aspects()) {
@@ -118,8 +101,8 @@ std::string LevelValidation::CheckFraming(LevelHost& host, const LevelTemplate& 
     const float toCanvas = PlayScreenLayout::kCanvasWidth / aspect.pixels.x;
     for (bool offer : {false, true}) {
       if (offer && !challenge) continue;
-      PlayScreenLayout::Fit(rig, forward, bounds, offer);
-      rig.Converge();
+      runner.FrameLevel(runner.defaultForward(), offer);
+      runner.Converge();
       const auto controls = PlayScreenLayout::Controls(canvasHeight, offer);
       const std::string where = name + " at " + aspect.name + (offer ? " with the challenge offer" : "") + ": ";
       for (const Thing& thing : things) {
@@ -141,13 +124,26 @@ std::string LevelValidation::CheckFraming(LevelHost& host, const LevelTemplate& 
         if (!problem.empty()) break;
       }
       if (!problem.empty()) break;
+      // At the clear the cars stand on their goals: the level-clear banner must find a place
+      // that covers none of them, nor the point gauge shown with it.
+      if (offer) continue;
+      std::vector<PlayScreenLayout::Span> occupied;
+      const Engine::Rect gauge = PlayScreenLayout::PointGaugeRect(canvasHeight);
+      occupied.push_back({gauge.y, gauge.y + gauge.height});
+      for (const Goal* goal : level->goals())
+        occupied.push_back(
+            PlayScreenLayout::CanvasSpan(camera, canvasHeight, PlayScreenLayout::BoxCorners(goal->gameObject())));
+      if (!PlayScreenLayout::PlaceClearBanner(canvasHeight, occupied).clear) {
+        problem = where + "the level-clear banner has no place clear of the parked cars and the point gauge";
+        break;
+      }
     }
     if (!problem.empty()) break;
   }
   // Back to the screen's own framing.
   Engine::Camera::screenSize = screen;
-  PlayScreenLayout::Fit(rig, forward, bounds, false);
-  rig.Converge();
+  runner.FrameLevel();
+  runner.Converge();
   return problem;
 }
 

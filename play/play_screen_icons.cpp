@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "engine/core/run_state.h"
 #include "engine/render/image.h"
 #include "engine/ui/shapes.h"
 
@@ -59,7 +60,8 @@ Engine::SpritePtr Make(const char* name, const std::function<Color(Vec2, float)>
 }  // namespace
 
 Engine::SpritePtr Car() {
-  static Engine::SpritePtr s = Make("PlayScreen.Car", [](Vec2 p, float px) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Make("PlayScreen.Car", [](Vec2 p, float px) {
     Color c{0, 0, 0, 0};
     const Color body{1, 1, 1, 1};
     c = Layer(c, body, Shapes::Coverage(Shapes::BoxDistance(p, {0, -0.12f}, {0.86f, 0.26f}, 0.18f), px));
@@ -74,11 +76,12 @@ Engine::SpritePtr Car() {
     }
     return c;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr Park() {
-  static Engine::SpritePtr s = Make("PlayScreen.Park", [](Vec2 p, float px) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Make("PlayScreen.Park", [](Vec2 p, float px) {
     Color c{0, 0, 0, 0};
     c = Layer(c, {1, 1, 1, 1}, Shapes::Coverage(Shapes::BoxDistance(p, {0, 0}, {0.86f, 0.86f}, 0.26f), px));
     // A "P" cut out of the sign: stem and bowl.
@@ -88,11 +91,12 @@ Engine::SpritePtr Park() {
     c.a *= 1 - Shapes::Coverage(cut, px);
     return c;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr Check() {
-  static Engine::SpritePtr s = Make("PlayScreen.Check", [](Vec2 p, float px) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Make("PlayScreen.Check", [](Vec2 p, float px) {
     Color c{0, 0, 0, 0};
     c = Layer(c, {0.2f, 0.75f, 0.36f, 1}, Shapes::Coverage(Shapes::CircleDistance(p, {0, 0}, 0.96f), px));
     const float tick = std::min(Shapes::SegmentDistance(p, {-0.45f, 0.02f}, {-0.12f, -0.32f}, 0.12f),
@@ -100,11 +104,12 @@ Engine::SpritePtr Check() {
     c = Layer(c, {1, 1, 1, 1}, Shapes::Coverage(tick, px));
     return c;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr Undo() {
-  static Engine::SpritePtr s = Make("PlayScreen.Undo", [](Vec2 p, float px) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Make("PlayScreen.Undo", [](Vec2 p, float px) {
     Color c{0, 0, 0, 0};
     // An arc over the top, its left end turning into an arrow head pointing down.
     const float arc = Shapes::ArcDistance(p, {0.12f, -0.12f}, 0.5f, 1.57f, 0.13f);
@@ -113,7 +118,7 @@ Engine::SpritePtr Undo() {
     c = Layer(c, {1, 1, 1, 1}, Shapes::Coverage(std::min(arcTrim, head), px));
     return c;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr Skip(bool withMovie) {
@@ -125,10 +130,12 @@ Engine::SpritePtr Skip(bool withMovie) {
     const float bar = Shapes::BoxDistance(p, {0.72f, 0}, {0.08f, 0.5f}, 0.04f);
     return Layer(c, {1, 1, 1, 1}, Shapes::Coverage(std::min({a, b, bar}) - 0.02f, px));
   };
-  static Engine::SpritePtr plain = Make("PlayScreen.Skip", shade);
-  static Engine::SpritePtr movie =
+  static Engine::RunValue<Engine::SpritePtr> plain;
+  if (!plain.value) plain.value = Make("PlayScreen.Skip", shade);
+  static Engine::RunValue<Engine::SpritePtr> movie;
+  if (!movie.value) movie.value =
       Make("PlayScreen.SkipMovie", [shade](Vec2 p, float px) { return MovieBadge(p, px, shade(p, px)); });
-  return withMovie ? movie : plain;
+  return withMovie ? movie.value : plain.value;
 }
 
 Engine::SpritePtr Hint(bool withMovie) {
@@ -144,36 +151,41 @@ Engine::SpritePtr Hint(bool withMovie) {
                                      (p.x < 0 ? 1.0f : 0.0f));
     return c;
   };
-  static Engine::SpritePtr plain = Make("PlayScreen.Hint", bulb);
-  static Engine::SpritePtr movie =
+  static Engine::RunValue<Engine::SpritePtr> plain;
+  if (!plain.value) plain.value = Make("PlayScreen.Hint", bulb);
+  static Engine::RunValue<Engine::SpritePtr> movie;
+  if (!movie.value) movie.value =
       Make("PlayScreen.HintMovie", [bulb](Vec2 p, float px) { return MovieBadge(p, px, bulb(p, px)); });
-  return withMovie ? movie : plain;
+  return withMovie ? movie.value : plain.value;
 }
 
 Engine::SpritePtr Movie() {
-  static Engine::SpritePtr s = Make("PlayScreen.Movie", [](Vec2 p, float px) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Make("PlayScreen.Movie", [](Vec2 p, float px) {
     Color c{0, 0, 0, 0};
     c = Layer(c, {1, 1, 1, 1}, Shapes::Coverage(Shapes::BoxDistance(p, {0, 0}, {0.9f, 0.66f}, 0.2f), px));
     const float play = ConvexDistance(p, {{-0.25f, -0.36f}, {0.4f, 0}, {-0.25f, 0.36f}});
     c.a *= 1 - Shapes::Coverage(play, px);
     return c;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr Finger() {
-  static Engine::SpritePtr s = Make("PlayScreen.Finger", [](Vec2 p, float px) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Make("PlayScreen.Finger", [](Vec2 p, float px) {
     Color c{0, 0, 0, 0};
     c = Layer(c, {1, 1, 1, 0.35f}, Shapes::Coverage(Shapes::CircleDistance(p, {0, 0}, 0.95f), px));
     c = Layer(c, {1, 1, 1, 1}, Shapes::Coverage(Shapes::CircleDistance(p, {0, 0}, 0.55f), px));
     return c;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr Bar() {
   // Wide enough that a gauge of about 15:1 shows round, not stretched, ends.
-  static Engine::SpritePtr s = [] {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = [] {
     const int w = 480, h = 32;
     Engine::Image image(w, h);
     const float r = h * 0.5f;
@@ -185,7 +197,7 @@ Engine::SpritePtr Bar() {
       }
     return Shapes::ToSprite(std::move(image), "PlayScreen.Bar");
   }();
-  return s;
+  return s.value;
 }
 
 }  // namespace Bayline::PlayScreenIcons

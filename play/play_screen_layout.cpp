@@ -1,7 +1,9 @@
 #include "play/play_screen_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "play/camera_controller.h"
 #include "sdk/ads/house_ad_view.h"
@@ -52,6 +54,65 @@ Engine::Rect FreeArea(float h, bool challengeOffer) {
   top -= kGap;
   if (top < bottom + 1) top = bottom + 1;  // a screen too short for the controls: a sliver
   return {kGap, bottom, kCanvasWidth - 2 * kGap, top - bottom};
+}
+
+Span CanvasSpan(const Engine::Camera& camera, float h, std::span<const Engine::Vec3> points) {
+  Span span{1e9f, -1e9f};
+  for (const Engine::Vec3& p : points) {
+    const float y = camera.WorldToViewportPoint(p).y * h;
+    span.bottom = std::min(span.bottom, y);
+    span.top = std::max(span.top, y);
+  }
+  return span;
+}
+
+std::vector<Engine::Vec3> BoxCorners(const Engine::Object& o) {
+  const auto* box = o.GetComponent<Engine::BoxCollider>();
+  if (!box) return {o.transform().position()};
+  std::vector<Engine::Vec3> corners;
+  const Engine::Vec3 c = box->center(), half = box->size() * 0.5f;
+  for (int i = 0; i < 8; ++i)
+    corners.push_back(o.transform().TransformPoint(
+        c + Engine::Vec3(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z)));
+  return corners;
+}
+
+Engine::Rect PointGaugeRect(float h) {
+  return Centered(kCanvasWidth * 0.5f, h * 0.5f + kPointGaugeAboveMiddle, kPointGaugeWidth, kPointGaugeHeight);
+}
+
+ClearBannerPlace PlaceClearBanner(float h, std::span<const Span> occupied) {
+  const Engine::Rect top = Controls(h, false).front().rect;  // the top bar
+  ClearBannerPlace best;
+  float least = 1e9f;
+  // Full size if it fits anywhere, else a little smaller.
+  for (float scale : {1.0f, 0.9f, 0.8f}) {
+    const float above = kClearBannerAbove * scale, below = kClearBannerBelow * scale;
+    const float highest = top.y - kGap - above;
+    const float lowest = float(kBannerHeight) + kGap + below;
+    // How much of the occupied stretches (each grown by the gap) a banner at `c` covers.
+    auto covered = [&](float c) {
+      float sum = 0;
+      for (const Span& s : occupied)
+        sum += std::max(0.0f, std::min(c + above, s.top + kGap) - std::max(c - below, s.bottom - kGap));
+      return sum;
+    };
+    constexpr float kStep = 4;
+    for (float c = highest; c >= lowest; c -= kStep) {
+      const float cover = covered(c);
+      if (cover <= 0) return {c, scale, true};
+      if (cover < least) least = cover, best = {c, scale, false};
+    }
+  }
+  if (least == 1e9f) best = {h * 0.5f, 0.8f, false};  // a screen too short for it
+  return best;
+}
+
+ClearBannerPose PoseClearBanner(float h, float fieldOfView, const ClearBannerPlace& place) {
+  // World units per canvas unit at the banner's distance.
+  const float unit = 2 * kClearBannerDistance * std::tan(fieldOfView * 0.5f * Engine::Math::Deg2Rad) / h;
+  return {{0, (place.centerY - h * 0.5f) * unit, kClearBannerDistance},
+          place.scale * kClearBannerWidth * unit / kClearBannerArtWidth};
 }
 
 Margins FitMargins(const Engine::Vec2& pixels, bool challengeOffer) {

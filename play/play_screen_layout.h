@@ -11,6 +11,11 @@
 #include "engine/core/math.h"
 #include "engine/ui/rect_transform.h"
 
+namespace Engine {
+class Camera;
+class Object;
+}  // namespace Engine
+
 namespace Quillon {
 class CameraController;
 }
@@ -58,6 +63,26 @@ inline constexpr float kPriceWidth = 330;
 /// Room kept between the level and the controls around it.
 inline constexpr float kGap = 14;
 
+// The point gauge of a level clear, above the screen's middle (with the results panel too).
+inline constexpr float kPointGaugeAboveMiddle = 275;
+inline constexpr float kPointGaugeHeight = 120;
+inline constexpr float kPointGaugeWidth = 880;
+
+// The level-clear banner (the play scene's BuildBanner) floats in front of the camera,
+// kClearBannerDistance along its view. In the banner's own units its ribbon is painted
+// kClearBannerArtWidth wide (LevelArt's ribbon without the picture's clear margin), and its
+// painted parts reach kClearBannerArtBelow under its centre (the ribbon's ends and their
+// shadow) and kClearBannerArtAbove over it (the middle star), both at the top of their pop in
+// the "Start" clip. It is scaled so the ribbon is kClearBannerWidth canvas units wide on every
+// screen shape; below and above are then kClearBannerBelow and kClearBannerAbove.
+inline constexpr float kClearBannerDistance = 8;
+inline constexpr float kClearBannerArtWidth = 2.97f;
+inline constexpr float kClearBannerArtBelow = 0.46f;
+inline constexpr float kClearBannerArtAbove = 1.15f;
+inline constexpr float kClearBannerWidth = 700;
+inline constexpr float kClearBannerBelow = kClearBannerArtBelow * kClearBannerWidth / kClearBannerArtWidth;
+inline constexpr float kClearBannerAbove = kClearBannerArtAbove * kClearBannerWidth / kClearBannerArtWidth;
+
 /// A control's rectangle on the canvas (origin at the bottom-left, y up).
 struct Control {
   std::string name;
@@ -81,6 +106,38 @@ struct Margins {
   float top = 0, bottom = 0, left = 0, right = 0;
 };
 Margins FitMargins(const Engine::Vec2& pixels, bool challengeOffer);
+
+/// A stretch of the canvas from `bottom` up to `top` (canvas units, y up).
+struct Span {
+  float bottom = 0, top = 0;
+};
+/// The stretch `points` (in the world) take on the canvas `camera` draws, `canvasHeight` tall.
+Span CanvasSpan(const Engine::Camera& camera, float canvasHeight, std::span<const Engine::Vec3> points);
+/// The corners of an object's box collider in the world (its position without one).
+std::vector<Engine::Vec3> BoxCorners(const Engine::Object& object);
+
+/// The point gauge's rectangle on a canvas `canvasHeight` tall.
+Engine::Rect PointGaugeRect(float canvasHeight);
+
+/// Where the level-clear banner's centre goes on a canvas `canvasHeight` tall: as high as it
+/// can be under the top bar, above the banner ad, with its painted parts a gap away from every
+/// stretch in `occupied` (the parked cars, the point gauge); at full size when it fits so
+/// anywhere, else shrunk (`scale`, down to 0.8). `clear` is false when no such place exists;
+/// the place is then the one that covers least of them.
+struct ClearBannerPlace {
+  float centerY = 0;
+  float scale = 1;
+  bool clear = false;
+};
+ClearBannerPlace PlaceClearBanner(float canvasHeight, std::span<const Span> occupied);
+
+/// The banner's offset from the camera and the scale of its object for `place` on a canvas
+/// `canvasHeight` tall, seen by a camera of vertical field of view `fieldOfView` (degrees).
+struct ClearBannerPose {
+  Engine::Vec3 offsetToCamera;
+  float scale = 1;
+};
+ClearBannerPose PoseClearBanner(float canvasHeight, float fieldOfView, const ClearBannerPlace& place);
 
 /// Fits the rig so `points` fill the free area of the rig's camera (its pixel size and field
 /// of view), looking along `forward`.

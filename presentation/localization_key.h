@@ -1,5 +1,7 @@
 #pragma once
 // The keys of the screen texts; each names a line of the text tables in Localization/.
+#include <cstdint>
+#include <string>
 
 namespace Bayline::Localization {
 
@@ -19,7 +21,6 @@ struct LocalizationKey {
   static constexpr const char* gameSkip = "game_skip";
   static constexpr const char* gameHint = "game_hint";
   static constexpr const char* gameGuidance = "game_guidance";
-  static constexpr const char* gameTutorial = "game_tutorial";
   static constexpr const char* reviewRefuse = "review_refuse";
   static constexpr const char* reviewQuestion = "review_question";
   static constexpr const char* reviewRequest = "review_request";
@@ -80,6 +81,26 @@ struct LocalizationKey {
   static constexpr const char* houseAdRewardEarned = "house_ad_reward_earned";
   static constexpr const char* houseAdTagline = "house_ad_tagline";
   static constexpr const char* adNext = "ad_next";
+  /// Saving has stopped working (a full device, a data folder that cannot be written).
+  static constexpr const char* saveFailed = "save_failed";
+
+  /// The banner over a cleared level.
+  static constexpr const char* levelClear = "level_clear";
+  /// The first level's drawing lesson, next to the moving hand.
+  static constexpr const char* gameTutorial = "game_tutorial";
+  /// A coin prize; "{0}" is the amount.
+  static constexpr const char* surpriseRewardCoins = "surprise_reward_coins";
+  /// A car prize whose skin has no name in the tables.
+  static constexpr const char* surpriseRewardNewCar = "surprise_reward_new_car";
+  /// The names of the surprise skins, by skin id (SkinName).
+  static constexpr const char* skinName30001 = "skin_name_30001";
+  static constexpr const char* skinName30002 = "skin_name_30002";
+  static constexpr const char* skinName30003 = "skin_name_30003";
+  static constexpr const char* skinName30004 = "skin_name_30004";
+  static constexpr const char* skinName30005 = "skin_name_30005";
+  static constexpr const char* skinName30006 = "skin_name_30006";
+  /// The key of a car skin's name: "skin_name_" + id.
+  static std::string SkinName(int32_t skinId) { return "skin_name_" + std::to_string(skinId); }
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -91,12 +112,14 @@ struct LocalizationKey {
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
-      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
       titleDay, titleGet, titleNewCar, resultMissionLevels, resultMissionPark, resultMissionCoins,
       consentTitle, consentMessage, consentPolicy, consentAccept,
       storeReviewTitle, storeReviewPrompt, storeReviewNotNow, storeReviewSubmit,
       adTag, houseAdSubtitle, houseAdPlayFree, houseAdWatchToWin, houseAdCloseIn, houseAdRewardIn,
-      houseAdRewardEarned, houseAdTagline, adNext, gameTutorial,
+      houseAdRewardEarned, houseAdTagline, adNext,
+      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions, saveFailed,
+      levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
+      skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
   };
 };
 

@@ -143,4 +143,9 @@ std::string LevelNumberText(int number) {
   if (text.find("{0}") == std::string::npos) return text + " " + std::to_string(number);
   return FormatText(text, {std::to_string(number)});
 }
+
+Engine::FontPtr LanguageFont() {
+  LocalizationManager* m = TextLocalizer::managerSource ? TextLocalizer::managerSource() : nullptr;
+  return m ? m->GetFont() : nullptr;
+}
 }  // namespace Bayline::Localization

@@ -69,4 +69,7 @@ std::string LevelNumberText(int number);
 std::string LocalText(const std::string& key, const std::string& fallback);
 /// `format` with "{0}", "{1}", ... replaced by `args`.
 std::string FormatText(std::string format, const std::vector<std::string>& args);
+/// The font of the player's language for labels built in code; none when the game has no
+/// localisation yet (tools, tests), which leaves a label on the default face.
+Engine::FontPtr LanguageFont();
 }  // namespace Bayline::Localization

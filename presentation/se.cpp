@@ -2,15 +2,17 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/routine/routine.h"
 #include "presentation/sound_manager.h"
 
 namespace Bayline::Sound {
 namespace {
 
+// Set by the core for its run.
 Engine::Ref<Quillon::SoundManager>& Manager() {
-  static Engine::Ref<Quillon::SoundManager> m;
-  return m;
+  static Engine::RunValue<Engine::Ref<Quillon::SoundManager>> m;
+  return m.value;
 }
 
 Engine::Routine CoPlayRepeated(Se se, int count, float interval) {

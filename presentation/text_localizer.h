@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/core/run_state.h"
 #include "engine/ui/text.h"
 
 namespace Bayline::Localization {
@@ -17,7 +18,7 @@ class TextLocalizer : public Engine::Component {
   Engine::Ref<Engine::UI::Text> _text;
 
   /// Where localisers find the game's manager (the core services hub sets it at boot).
-  static inline std::function<LocalizationManager*()> managerSource;
+  static inline Engine::RunHook<LocalizationManager*()> managerSource;
 
   /// Fills the label on its first frame, once its key is set.
   void Start() override { Apply(); }

@@ -4,6 +4,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/routine/routine.h"
 #include "presentation/ivibrator.h"
 #include "presentation/vibrator.h"
@@ -41,9 +42,10 @@ class DeviceHub final : public Quillon::HyperCasual::IVibrator {
   std::unique_ptr<Quillon::HyperCasual::Vibrator> device_;
 };
 
+// Set by the service hub for its run.
 Quillon::HyperCasual::IVibrator*& HubSlot() {
-  static Quillon::HyperCasual::IVibrator* hub = nullptr;
-  return hub;
+  static Engine::RunValue<Quillon::HyperCasual::IVibrator*> hub;
+  return hub.value;
 }
 
 DeviceHub& Fallback() {
@@ -84,6 +86,9 @@ void Vibration::EnsureInitialized() {
   Engine::App* app = Engine::App::current();
   SetEnable(!(app && app->prefs().HasKey(_pfKey)));
 }
+
+// The stored choice is read from the run's preferences: the next run reads it again.
+const Engine::AtRunEnd kForgetVibrationState([] { Vibration::ResetState(); });
 
 void Vibration::ResetState() {
   _initialized = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/run_state.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
@@ -13,6 +14,7 @@ namespace {
 using Engine::Color;
 using Engine::Vec2;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 
 const Color kInk{0.15f, 0.17f, 0.22f, 1};
@@ -57,12 +59,14 @@ Engine::SpritePtr PaintIcon(bool on) {
 }  // namespace
 
 Engine::SpritePtr VibrationOnSprite() {
-  static Engine::SpritePtr s = PaintIcon(true);
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintIcon(true);
+  return s.value;
 }
 Engine::SpritePtr VibrationOffSprite() {
-  static Engine::SpritePtr s = PaintIcon(false);
-  return s;
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintIcon(false);
+  return s.value;
 }
 
 void VibrationButton::ManunalStart(bool initialState, bool visible, std::function<void(bool)> change) {
@@ -91,15 +95,15 @@ void VibrationButton::UpdateView() {
 }
 
 VibrationButton* BuildVibrationButton(Engine::Transform* parent, float size) {
-  Engine::Object* o = Build::Node("VibrationButton", parent, {0.5f, 0.5f}, {0, 0}, {size, size});
-  Build::AddImage(*Build::Node("Shadow", &o->transform(), {0.5f, 0.5f}, {0, -8}, {size * 1.3f, size * 1.3f}),
-                  {0, 0, 0, 0.35f}, Shapes::SoftCircle());
-  Engine::Object* plateObj = Build::Fill("Plate", &o->transform());
-  auto& plate = Build::AddImage(*plateObj, {1, 1, 1, 1}, Shapes::Circle(), true);
+  Engine::Object* o = Build::Node(parent, "VibrationButton", {.size = {size, size}});
+  Build::AddImage(*Build::Node(&o->transform(), "Shadow", {.position = {0, -8}, .size = {size * 1.3f, size * 1.3f}}),
+                  {.color = {0, 0, 0, 0.35f}, .sprite = Shapes::SoftCircle()});
+  Engine::Object* plateObj = Build::Node(&o->transform(), "Plate", UiRect::Fill());
+  auto& plate = Build::AddImage(*plateObj, {.sprite = Shapes::Circle(), .raycastTarget = true});
   auto& button = Build::AddButton(*plateObj, plate);
   button.pressedScale = 0.92f;
-  Engine::Object* iconObj = Build::Fill("Icon", &plateObj->transform(), size * 0.13f);
-  auto& icon = Build::AddImage(*iconObj, {1, 1, 1, 1}, VibrationOffSprite());
+  auto& icon =
+      Build::Image(&plateObj->transform(), "Icon", UiRect::Fill(size * 0.13f), {.sprite = VibrationOffSprite()});
   auto& v = o->AddComponent<VibrationButton>();
   v.root = o;
   v.button = &button;

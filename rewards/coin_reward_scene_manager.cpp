@@ -6,12 +6,14 @@
 #include "data/user.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "presentation/localization_manager.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
 #include "core/coin_counter.h"
@@ -216,15 +218,17 @@ void CoinRewardSceneManager::DrawRoulette(float dt) {
 void CoinRewardSceneManager::OnDownGetMoreCoin() {
   if (!_rouletteMode || !_controller || _receiving) return;
   if (_getMoreButton && !_getMoreButton->clickable()) return;
-  _controller->OnAccept();
+  // Stopped before the ad is asked for: an ad that fails at once restarts the cursor from inside
+  // OnAccept, and that restart must stand.
   _rouletteSpeed = 0;
+  _controller->OnAccept();
 }
 
 void CoinRewardSceneManager::OnClickGetMoreCoin() {
   if (_rouletteMode || !_controller || _receiving) return;
   if (_getMoreButton && !_getMoreButton->clickable()) return;
-  _controller->OnAccept();
   _rouletteSpeed = 0;
+  _controller->OnAccept();
 }
 
 void CoinRewardSceneManager::OnClickNoThanksCoin() {
@@ -251,8 +255,12 @@ Engine::Routine CoinRewardSceneManager::CoReceive(Engine::Ref<CoinRewardSceneMan
   if (s->_rouletteNoThanksButton) s->_rouletteNoThanksButton->SetActive(false);
   // A ratio below one never takes coins away: the coins already won stay.
   const int extra = s->_get * std::max(0, ratio - 1);
-  if (s->_coinGetAnimation) s->_coinGetAnimation->FlyCoins(s->_beforeGet + extra, 1, true);
+  Engine::Sequence fly;
+  if (s->_coinGetAnimation) fly = s->_coinGetAnimation->FlyCoins(s->_beforeGet + extra, 1, true);
   co_await Engine::Seconds(1.7f);
+  // The counter's count-up ends the flight and closing the screen would cut it short: the
+  // player is left with the new total on the counter.
+  co_await fly;
   if (!(s = self.get())) co_return;
   Common::user().AddCoins(extra, false);
   s->Finish(true);
@@ -313,7 +321,8 @@ Engine::SpritePtr PaintDial(float centerEnd, float left1End, float left2End) {
 
 // The cursor: a dark needle with a round hub, pointing up from its pivot at the bottom.
 Engine::SpritePtr PaintNeedle() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(256, [](Vec2 p, float px) {
       // Drawn into a square and shown a third as wide as tall: the hub is kept round here.
       const Vec2 q{p.x, (p.y + 0.8f) * 0.3f - 0.8f};
@@ -330,7 +339,7 @@ Engine::SpritePtr PaintNeedle() {
     });
     return Shapes::ToSprite(std::move(img), "RouletteNeedle");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 Engine::CanvasGroup& AddGroup(Engine::Object& o) { return o.AddComponent<Engine::CanvasGroup>(); }
@@ -351,15 +360,15 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
   AttachCanvasToMainCamera(*m._canvas, kCanvasPlaneOffset);
   Engine::Transform* c = &canvasObj->transform();
 
-  Engine::Object* bg = Build::Fill("Background", c);
-  m._background = &Build::AddImage(*bg, {0, 0, 0, 0.5f}, nullptr, true);  // also keeps touches off the level
+  m._background = &Build::Image(c, "Background", UiRect::Fill(),
+                                {.color = {0, 0, 0, 0.5f}, .raycastTarget = true});  // also keeps touches off the level
 
   // The bottom 160 units are the banner's: every control stays above them.
   // Roulette: the dial with its labels and the cursor.
-  Engine::Object* roulette = Build::Node("Roulette", c, {0.5f, 0.5f}, {0, -350}, {520, 520});
+  Engine::Object* roulette = Build::Node(c, "Roulette", {.position = {0, -350}, .size = {520, 520}});
   m._rouletteRoot = roulette;
-  Engine::Object* dial = Build::Fill("Dial", &roulette->transform());
-  Build::AddImage(*dial, {1, 1, 1, 1}, PaintDial(m._centerEndAngle, m._left1EndAngle, m._left2EndAngle));
+  Engine::Object* dial = Build::Node(&roulette->transform(), "Dial", UiRect::Fill());
+  Build::AddImage(*dial, {.sprite = PaintDial(m._centerEndAngle, m._left1EndAngle, m._left2EndAngle)});
   // In the dial's square the pivot sits at 10 % from the bottom; the bands' labels sit on the
   // middle of the ring.
   const Vec2 pivot{0, -260 + 52};
@@ -373,30 +382,32 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
   for (const Band& b : {Band{0, "x5", 56}, Band{mid4, "x4", 46}, Band{-mid4, "x4", 46}, Band{mid2, "x2", 44},
                         Band{-mid2, "x2", 44}}) {
     const float a = b.angle * Engine::Math::Deg2Rad;
-    Engine::Object* label = Build::Node("Band", &roulette->transform(), {0.5f, 0.5f},
-                                        pivot + Vec2{std::sin(a) * labelRadius, std::cos(a) * labelRadius}, {120, 80});
-    Text& t = AddFigureLabel(*label, b.text, b.size, {1, 1, 1, 1});
+    Engine::Object* label = Build::Node(
+        &roulette->transform(), "Band",
+        {.position = pivot + Vec2{std::sin(a) * labelRadius, std::cos(a) * labelRadius}, .size = {120, 80}});
+    Text& t = Build::AddText(*label, {.text = b.text, .size = b.size, .font = Localization::LanguageFont()});
     (void)t;
     label->transform().SetLocalEulerAngles({0, 0, -b.angle});
   }
-  Engine::Object* cursorPivot = Build::Node("CursorPivot", &roulette->transform(), {0.5f, 0.5f}, pivot, {0, 0});
+  Engine::Object* cursorPivot = Build::Node(&roulette->transform(), "CursorPivot", {.position = pivot, .size = {0, 0}});
   m._cursorRotation = &cursorPivot->transform();
-  Engine::Object* needle = Build::Node("Cursor", &cursorPivot->transform(), {0.5f, 0.5f}, {0, 112}, {84, 280});
-  Build::AddImage(*needle, {1, 1, 1, 1}, PaintNeedle());
+  Build::Image(&cursorPivot->transform(), "Cursor", {.position = {0, 112}, .size = {84, 280}},
+               {.sprite = PaintNeedle()});
 
   // The ad button and its wobbling holder.
-  Engine::Object* holder = Build::Node("GetMore", c, {0.5f, 0.5f}, {0, -615}, {720, 150});
+  Engine::Object* holder = Build::Node(c, "GetMore", {.position = {0, -615}, .size = {720, 150}});
   m._getMoreButtonRoot = &holder->transform();
-  Engine::Object* ribbon = Build::Node("Ribbon", &holder->transform(), {0.5f, 0.5f}, {0, 0}, {880, 100});
-  Build::AddImage(*ribbon, {0.95f, 0.3f, 0.35f, 1}, Shapes::RoundedRect(24));
+  Engine::Object* ribbon = Build::Node(&holder->transform(), "Ribbon", {.size = {880, 100}});
+  Build::AddImage(*ribbon, {.color = {0.95f, 0.3f, 0.35f, 1}, .sprite = Shapes::RoundedRect(24)});
   m._buttonRibbon = ribbon;
   MovieButton* button = BuildMovieButton(&holder->transform(), {0, 0}, {720, 150},
                                          LocalText(Key::coinAccept, "Get more coins"));
   m._getMoreButton = button;
   m._movieButtonEventTrigger = button->trigger();
   Engine::Transform* base = button->_baseImage ? &button->_baseImage->transform() : &button->transform();
-  Engine::Object* ratio = Build::Node("Ratio", base, {1, 0.5f}, {-70, 0}, {130, 120});
-  m._rewardRatio = &AddFigureLabel(*ratio, "x5", 72, {1, 0.95f, 0.55f, 1});
+  Engine::Object* ratio = Build::Node(base, "Ratio", {.anchor = {1, 0.5f}, .position = {-70, 0}, .size = {130, 120}});
+  m._rewardRatio = &Build::AddText(
+      *ratio, {.text = "x5", .size = 72, .color = {1, 0.95f, 0.55f, 1}, .font = Localization::LanguageFont()});
   // The fixed ratio's label takes the right end of the button: the button's text keeps to the
   // room between the movie icon and it (best fit shrinks a long translation into it).
   if (Text* label = button->_text) {
@@ -404,34 +415,39 @@ CoinRewardSceneManager* BuildCoinRewardScene(Engine::SceneFile& file) {
     label->rectTransform().SetAnchoredPosition({(left + right) * 0.5f - 360, 0});
     label->rectTransform().SetSizeDelta({right - left, label->rectTransform().sizeDelta().y});
   }
-  Engine::Object* coinIcon = Build::Node("CoinIcon", base, {0.5f, 0.5f}, {10, 0}, {100, 100});
-  Build::AddImage(*coinIcon, {1, 1, 1, 1}, Icons::Coin());
+  Engine::Object* coinIcon = Build::Node(base, "CoinIcon", {.position = {10, 0}, .size = {100, 100}});
+  Build::AddImage(*coinIcon, {.sprite = Icons::Coin()});
   m._rouletteMovieButtonCoinIcon = coinIcon;
-  Engine::Object* amount = Build::Node("Amount", base, {0.5f, 0.5f}, {180, 0}, {240, 140});
-  m._rouletteMovieButtonCoinAmountText = &AddFigureLabel(*amount, "0", 84, {1, 1, 1, 1});
+  m._rouletteMovieButtonCoinAmountText = &Build::Text(base, "Amount", {.position = {180, 0}, .size = {240, 140}},
+                                                      {.text = "0", .size = 84, .font = Localization::LanguageFont()});
 
   // Fixed-ratio decline: a plain text.
-  Engine::Object* noThanks = Build::Node("NoThanks", c, {0.5f, 0.5f}, {0, -750}, {600, 90});
+  Engine::Object* noThanks = Build::Node(c, "NoThanks", {.position = {0, -750}, .size = {600, 90}});
   m._noThanksCanvasGroup = &AddGroup(*noThanks);
-  m._noThanksButton = &AddLocalLabel(*noThanks, Key::coinRefuse, "No, thanks", 58, {1, 1, 1, 0.9f});
+  m._noThanksButton = &Build::AddText(*noThanks, {.text = LocalText(Key::coinRefuse, "No, thanks"),
+                                                  .size = 58,
+                                                  .color = {1, 1, 1, 0.9f},
+                                                  .font = Localization::LanguageFont()});
   m._noThanksButton->raycastTarget = true;
   m._noThanksTrigger = &noThanks->AddComponent<PointerTrigger>();
 
   // Roulette decline: a dark pill that shows the coins kept.
-  Engine::Object* rNo = Build::Node("RouletteNoThanks", c, {0.5f, 0.5f}, {0, -750}, {500, 86});
+  Engine::Object* rNo = Build::Node(c, "RouletteNoThanks", {.position = {0, -750}, .size = {500, 86}});
   m._rouletteNoThanksButton = rNo;
   m._rouletteNoThanksCanvasGroup = &AddGroup(*rNo);
-  Image& pill = Build::AddImage(*rNo, {0, 0, 0, 0.45f}, Shapes::RoundedRect(50), true);
+  Image& pill =
+      Build::AddImage(*rNo, {.color = {0, 0, 0, 0.45f}, .sprite = Shapes::RoundedRect(50), .raycastTarget = true});
   (void)pill;
   m._rouletteNoThanksTrigger = &rNo->AddComponent<PointerTrigger>();
-  Engine::Object* rText = Build::Node("Text", &rNo->transform(), {0.5f, 0.5f}, {-80, 0}, {330, 100});
-  Text& refuse = AddLocalLabel(*rText, Key::coinRefuse, "No, thanks", 46, {1, 1, 1, 1});
+  Text& refuse =
+      Build::Text(&rNo->transform(), "Text", {.position = {-80, 0}, .size = {330, 100}},
+                  {.text = LocalText(Key::coinRefuse, "No, thanks"), .size = 46, .font = Localization::LanguageFont()});
   refuse.resizeTextForBestFit = true;
   refuse.resizeTextMaxSize = 46;
-  Engine::Object* rCoin = Build::Node("Coin", &rNo->transform(), {0.5f, 0.5f}, {120, 0}, {64, 64});
-  Build::AddImage(*rCoin, {1, 1, 1, 1}, Icons::Coin());
-  Engine::Object* rAmount = Build::Node("Amount", &rNo->transform(), {0.5f, 0.5f}, {205, 0}, {120, 100});
-  m._rouletteNoThanksCoinAmountText = &AddFigureLabel(*rAmount, "0", 48, {1, 0.92f, 0.45f, 1});
+  Build::Image(&rNo->transform(), "Coin", {.position = {120, 0}, .size = {64, 64}}, {.sprite = Icons::Coin()});
+  m._rouletteNoThanksCoinAmountText =
+      &Build::Text(&rNo->transform(), "Amount", {.position = {205, 0}, .size = {120, 100}},
+                   {.text = "0", .size = 48, .color = {1, 0.92f, 0.45f, 1}, .font = Localization::LanguageFont()});
 
   m._coinGetAnimation = BuildCoinGetAnimation(&root->transform());
   if (m._coinGetAnimation) m._coinGetAnimation->Hide();

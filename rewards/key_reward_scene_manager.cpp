@@ -9,6 +9,7 @@
 #include "looks/car_skin_models.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "common/game_events.h"
+#include "presentation/localization_manager.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
 #include "presentation/vibration.h"
@@ -111,6 +113,11 @@ void KeyRewardSceneManager::Show(std::function<void(bool rewardWatched)> callbac
     copy->transform().SetAsLastSibling();
     if (auto* img = copy->GetComponent<Engine::UI::Image>()) _counters.push_back(img);
   }
+  // A row centred on the slot root, one spacing between slot centres.
+  const float first = -0.5f * float(int(_counters.size()) - 1) * _counterSpacing;
+  for (size_t i = 0; i < _counters.size(); ++i)
+    if (Engine::UI::Image* slot = _counters[i])
+      Engine::GetRectTransform(slot->gameObject()).SetAnchoredPosition({first + float(i) * _counterSpacing, 0});
   _remainCount = Const::keyRewardCount;
   _secondChanceCount = 0;
   StopAnimations();
@@ -558,7 +565,8 @@ using namespace Engine::UI;
 
 // A closed gift box with a golden ribbon and a keyhole: painted once.
 Engine::SpritePtr BoxIcon() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(256, [](Vec2 p, float px) {
       const float body = Shapes::BoxDistance(p, {0, -0.22f}, {0.62f, 0.5f}, 0.08f);
       const float lid = Shapes::BoxDistance(p, {0, 0.36f}, {0.74f, 0.16f}, 0.08f);
@@ -581,7 +589,7 @@ Engine::SpritePtr BoxIcon() {
     });
     return Shapes::ToSprite(std::move(img), "KeyRewardBoxIcon");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 // A model on a stage of its own, drawn by its camera into a texture shown by `image`.
@@ -631,43 +639,45 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
   AttachCanvasToMainCamera(*m._canvas, kCanvasPlaneOffset);
   Engine::Transform* c = &canvasObj->transform();
 
-  Engine::Object* bg = Build::Fill("Background", c);
-  m._background = &Build::AddImage(*bg, {0.16f, 0.13f, 0.33f, 1}, nullptr, true);
-  Engine::Object* glow = Build::Node("Glow", &bg->transform(), {0.5f, 0.5f}, {0, 200}, {1500, 1500});
-  Build::AddImage(*glow, {0.42f, 0.3f, 0.78f, 0.55f}, Shapes::SoftCircle());
+  Engine::Object* bg = Build::Node(c, "Background", UiRect::Fill());
+  m._background = &Build::AddImage(*bg, {.color = {0.16f, 0.13f, 0.33f, 1}, .raycastTarget = true});
+  Build::Image(&bg->transform(), "Glow", {.position = {0, 200}, .size = {1500, 1500}},
+               {.color = {0.42f, 0.3f, 0.78f, 0.55f}, .sprite = Shapes::SoftCircle()});
 
   // The title on a ribbon.
-  Engine::Object* titleObj = Build::Node("Title", c, {0.5f, 0.5f}, {0, 695}, {860, 140});
-  Build::AddImage(*titleObj, {0.93f, 0.32f, 0.42f, 1}, Shapes::RoundedRect(40));
-  Engine::Object* titleText = Build::Fill("Text", &titleObj->transform(), 10);
+  Engine::Object* titleObj = Build::Node(c, "Title", {.position = {0, 695}, .size = {860, 140}});
+  Build::AddImage(*titleObj, {.color = {0.93f, 0.32f, 0.42f, 1}, .sprite = Shapes::RoundedRect(40)});
+  Engine::Object* titleText = Build::Node(&titleObj->transform(), "Text", UiRect::Fill(10));
   m._titleRoot = &titleObj->transform();
-  m._title = &AddLocalLabel(*titleText, Key::kerRewardHeader, "Open the boxes!", 76, {1, 1, 1, 1});
+  m._title = &Build::AddText(
+      *titleText,
+      {.text = LocalText(Key::kerRewardHeader, "Open the boxes!"), .size = 76, .font = Localization::LanguageFont()});
   // The title's own object scales in; its label follows.
 
   // The top prize: a panel with the car (or the largest coin amount).
-  Engine::Object* prize = Build::Node("TopPrize", c, {0.5f, 0.5f}, {0, 400}, {620, 340});
+  Engine::Object* prize = Build::Node(c, "TopPrize", {.position = {0, 400}, .size = {620, 340}});
   m._topPrizeRoot = &prize->transform();
-  Engine::Object* prizeShadow = Build::Node("Shadow", &prize->transform(), {0.5f, 0.5f}, {0, -10}, {680, 400});
-  Build::AddImage(*prizeShadow, {0, 0, 0, 0.4f}, Shapes::Shadow(30));
-  Engine::Object* prizePanel = Build::Fill("Panel", &prize->transform());
-  Build::AddImage(*prizePanel, kStageColor, Shapes::RoundedRect(44));
-  Engine::Object* prizeLabel = Build::Node("Label", &prize->transform(), {0.5f, 1}, {0, 0}, {380, 90});
-  Build::AddImage(*prizeLabel, {1, 0.72f, 0.16f, 1}, Shapes::RoundedRect(45));
-  Engine::Object* prizeLabelText = Build::Fill("Text", &prizeLabel->transform(), 6);
-  AddLocalLabel(*prizeLabelText, Key::kerRewardTopPrize, "Top prize", 50, {1, 1, 1, 1});
-  Engine::Object* prizeCar = Build::Node("PrizeCar", &prize->transform(), {0.5f, 0.5f}, {0, -20}, {300, 300});
+  Build::Image(&prize->transform(), "Shadow", {.position = {0, -10}, .size = {680, 400}},
+               {.color = {0, 0, 0, 0.4f}, .sprite = Shapes::Shadow(30)});
+  Build::Image(&prize->transform(), "Panel", UiRect::Fill(), {.color = kStageColor, .sprite = Shapes::RoundedRect(44)});
+  Engine::Object* prizeLabel = Build::Node(&prize->transform(), "Label", {.anchor = {0.5f, 1}, .size = {380, 90}});
+  Build::AddImage(*prizeLabel, {.color = {1, 0.72f, 0.16f, 1}, .sprite = Shapes::RoundedRect(45)});
+  Build::Text(
+      &prizeLabel->transform(), "Text", UiRect::Fill(6),
+      {.text = LocalText(Key::kerRewardTopPrize, "Top prize"), .size = 50, .font = Localization::LanguageFont()});
+  Engine::Object* prizeCar = Build::Node(&prize->transform(), "PrizeCar", {.position = {0, -20}, .size = {300, 300}});
   m._prizeCarSkinRoot = prizeCar;
   RawImage& prizeView = prizeCar->AddComponent<RawImage>();
   prizeView.raycastTarget = false;
-  Engine::Object* prizeCoin = Build::Node("PrizeCoin", &prize->transform(), {0.5f, 0.5f}, {0, -20}, {560, 220});
+  Engine::Object* prizeCoin = Build::Node(&prize->transform(), "PrizeCoin", {.position = {0, -20}, .size = {560, 220}});
   m._prizeCoinRoot = prizeCoin;
-  Engine::Object* prizeCoinIcon = Build::Node("Coin", &prizeCoin->transform(), {0.5f, 0.5f}, {-130, 0}, {170, 170});
-  Build::AddImage(*prizeCoinIcon, {1, 1, 1, 1}, Icons::Coin());
-  Engine::Object* prizeCoinText = Build::Node("Amount", &prizeCoin->transform(), {0.5f, 0.5f}, {90, 0}, {280, 160});
-  m._prizeCoinAmount = &AddFigureLabel(*prizeCoinText, "0", 110, {0.55f, 0.36f, 0.1f, 1});
+  Build::Image(&prizeCoin->transform(), "Coin", {.position = {-130, 0}, .size = {170, 170}}, {.sprite = Icons::Coin()});
+  m._prizeCoinAmount =
+      &Build::Text(&prizeCoin->transform(), "Amount", {.position = {90, 0}, .size = {280, 160}},
+                   {.text = "0", .size = 110, .color = {0.55f, 0.36f, 0.1f, 1}, .font = Localization::LanguageFont()});
 
   // The boxes, in rows of three.
-  Engine::Object* boxes = Build::Node("Boxes", c, {0.5f, 0.5f}, {0, -110}, {1000, 700});
+  Engine::Object* boxes = Build::Node(c, "Boxes", {.position = {0, -110}, .size = {1000, 700}});
   m._boxRoot = &boxes->transform();
   const int rows = (boxCount + 2) / 3;
   for (int i = 0; i < boxCount; ++i) {
@@ -675,12 +685,13 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
     const int inRow = std::min(3, boxCount - row * 3);
     const float x = (float(col) - float(inRow - 1) * 0.5f) * 320;
     const float y = (float(rows - 1) * 0.5f - float(row)) * 320;
-    Engine::Object* boxObj = Build::Node("Box", &boxes->transform(), {0.5f, 0.5f}, {x, y}, {280, 280});
+    Engine::Object* boxObj = Build::Node(&boxes->transform(), "Box", {.position = {x, y}, .size = {280, 280}});
     auto& box = boxObj->AddComponent<KeyRewardBox>();
-    Engine::Object* shadow = Build::Node("Shadow", &boxObj->transform(), {0.5f, 0.5f}, {0, -10}, {330, 330});
-    Build::AddImage(*shadow, {0, 0, 0, 0.45f}, Shapes::Shadow(28));
-    Engine::Object* bgObj = Build::Fill("Background", &boxObj->transform());
-    box._background = &Build::AddImage(*bgObj, kBoxClosed, Shapes::RoundedRect(40), true);
+    Build::Image(&boxObj->transform(), "Shadow", {.position = {0, -10}, .size = {330, 330}},
+                 {.color = {0, 0, 0, 0.45f}, .sprite = Shapes::Shadow(28)});
+    Engine::Object* bgObj = Build::Node(&boxObj->transform(), "Background", UiRect::Fill());
+    box._background =
+        &Build::AddImage(*bgObj, {.color = kBoxClosed, .sprite = Shapes::RoundedRect(40), .raycastTarget = true});
     box._unopenBackground = box._openBackground = Shapes::RoundedRect(40);
     box._unopenColor = kBoxClosed;
     box._openColor = kBoxOpen;
@@ -689,22 +700,21 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
     box._trigger->onPointerClick.AddListener([boxRef] {
       if (auto* b = boxRef.get()) b->OnClick();
     });
-    Engine::Object* icon = Build::Node("Icon", &boxObj->transform(), {0.5f, 0.5f}, {0, 0}, {220, 220});
-    box._icon = &Build::AddImage(*icon, {1, 1, 1, 1}, BoxIcon());
-    Engine::Object* coinRoot = Build::Fill("Coin", &boxObj->transform());
+    box._icon = &Build::Image(&boxObj->transform(), "Icon", {.size = {220, 220}}, {.sprite = BoxIcon()});
+    Engine::Object* coinRoot = Build::Node(&boxObj->transform(), "Coin", UiRect::Fill());
     box._coinRoot = coinRoot;
-    Engine::Object* coinIcon = Build::Node("Icon", &coinRoot->transform(), {0.5f, 0.5f}, {0, 30}, {150, 150});
-    Build::AddImage(*coinIcon, {1, 1, 1, 1}, Icons::Coin());
-    Engine::Object* coinAmount = Build::Node("Amount", &coinRoot->transform(), {0.5f, 0.5f}, {0, -85}, {260, 90});
-    box._coinAmount = &AddFigureLabel(*coinAmount, "0", 70, {0.55f, 0.36f, 0.1f, 1});
-    Engine::Object* carRoot = Build::Node("Car", &boxObj->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Build::Image(&coinRoot->transform(), "Icon", {.position = {0, 30}, .size = {150, 150}}, {.sprite = Icons::Coin()});
+    box._coinAmount =
+        &Build::Text(&coinRoot->transform(), "Amount", {.position = {0, -85}, .size = {260, 90}},
+                     {.text = "0", .size = 70, .color = {0.55f, 0.36f, 0.1f, 1}, .font = Localization::LanguageFont()});
+    Engine::Object* carRoot = Build::Node(&boxObj->transform(), "Car", {.size = {0, 0}});
     box._carRoot = &carRoot->transform();
-    Engine::Object* flash = Build::Fill("Flash", &boxObj->transform());
-    box._flash = &Build::AddImage(*flash, {1, 1, 1, 1}, Shapes::RoundedRect(40));
-    Engine::Object* fly = Build::Node("FlyCoins", &boxObj->transform(), {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Engine::Object* flash = Build::Node(&boxObj->transform(), "Flash", UiRect::Fill());
+    box._flash = &Build::AddImage(*flash, {.sprite = Shapes::RoundedRect(40)});
+    Engine::Object* fly = Build::Node(&boxObj->transform(), "FlyCoins", {.size = {0, 0}});
     for (int k = 0; k < 8; ++k) {
-      Engine::Object* fc = Build::Node("FlyCoin", &fly->transform(), {0.5f, 0.5f}, {0, 0}, {80, 80});
-      Build::AddImage(*fc, {1, 1, 1, 1}, Icons::Coin());
+      Engine::Object* fc = Build::Node(&fly->transform(), "FlyCoin", {.size = {80, 80}});
+      Build::AddImage(*fc, {.sprite = Icons::Coin()});
       box._flyCoins.push_back(&Engine::GetRectTransform(*fc));
     }
     box.Prepare(&m, nullptr);
@@ -715,27 +725,28 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
     if (b && !b->_flyCoins.empty()) b->_flyCoins.front()->transform().parent()->SetAsLastSibling();
 
   // The reward model's display: moved into the skin box when it opens.
-  Engine::Object* rewardCar = Build::Node("RewardCar", c, {0.5f, 0.5f}, {0, 0}, {260, 260});
+  Engine::Object* rewardCar = Build::Node(c, "RewardCar", {.size = {260, 260}});
   m._rewardCarSkinRoot = rewardCar;
   RawImage& rewardView = rewardCar->AddComponent<RawImage>();
   rewardView.raycastTarget = false;
   rewardCar->SetActive(false);
 
   // The key slots, made from one template.
-  Engine::Object* counters = Build::Node("Keys", c, {0.5f, 0.5f}, {0, -590}, {480, 150});
+  Engine::Object* counters = Build::Node(c, "Keys", {.position = {0, -590}, .size = {480, 150}});
   m._counterRoot = &counters->transform();
-  Engine::Object* counterPlate = Build::Fill("Plate", &counters->transform());
-  Build::AddImage(*counterPlate, {0, 0, 0, 0.3f}, Shapes::RoundedRect(60));
-  Engine::Object* slotRow = Build::Fill("Row", &counters->transform());
-  Engine::Object* slotTemplate = Build::Node("Slot", &slotRow->transform(), {0.5f, 0.5f}, {0, 0}, {120, 120});
-  m._counterTemplate = &Build::AddImage(*slotTemplate, {1, 1, 1, 1}, Icons::Key());
+  Build::Image(&counters->transform(), "Plate", UiRect::Fill(),
+               {.color = {0, 0, 0, 0.3f}, .sprite = Shapes::RoundedRect(60)});
+  Engine::Object* slotRow = Build::Node(&counters->transform(), "Row", UiRect::Fill());
+  Engine::Object* slotTemplate = Build::Node(&slotRow->transform(), "Slot", {.size = {120, 120}});
+  m._counterTemplate = &Build::AddImage(*slotTemplate, {.sprite = Icons::Key()});
   slotTemplate->SetActive(false);
   m._counterRoot = &slotRow->transform();
   m._counterSprite = Icons::Key();
   m._counterEmptySprite = Icons::KeyEmpty();
+  m._counterSpacing = 140;
 
   // The second chance; the bottom 160 units are the banner's.
-  Engine::Object* chance = Build::Node("SecondChance", c, {0.5f, 0.5f}, {0, -590}, {780, 170});
+  Engine::Object* chance = Build::Node(c, "SecondChance", {.position = {0, -590}, .size = {780, 170}});
   m._secondChanceRoot = &chance->transform();
   m._secondChanceButton =
       BuildMovieButton(&chance->transform(), {0, 0}, {780, 170}, LocalText(Key::kerRewardAccept, "Get 3 more keys"));
@@ -745,8 +756,11 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
       if (auto* s = self.get()) s->OnClickSecondChance();
     });
   chance->SetActive(false);
-  Engine::Object* noThanks = Build::Node("NoThanks", c, {0.5f, 0.5f}, {0, -745}, {600, 90});
-  m._noThanksButton = &AddLocalLabel(*noThanks, Key::kerRewardRefuse, "No, thanks", 58, {1, 1, 1, 0.9f});
+  Engine::Object* noThanks = Build::Node(c, "NoThanks", {.position = {0, -745}, .size = {600, 90}});
+  m._noThanksButton = &Build::AddText(*noThanks, {.text = LocalText(Key::kerRewardRefuse, "No, thanks"),
+                                                  .size = 58,
+                                                  .color = {1, 1, 1, 0.9f},
+                                                  .font = Localization::LanguageFont()});
   m._noThanksButton->raycastTarget = true;
   m._noThanksTrigger = &noThanks->AddComponent<PointerTrigger>();
   m._noThanksTrigger->onPointerClick.AddListener([self] {
@@ -754,8 +768,8 @@ KeyRewardSceneManager* BuildKeyRewardScene(Engine::SceneFile& file, int boxCount
   });
   noThanks->SetActive(false);
 
-  Engine::Object* flash = Build::Fill("Flash", c);
-  m._flash = &Build::AddImage(*flash, {1, 1, 1, 0}, nullptr, true);
+  Engine::Object* flash = Build::Node(c, "Flash", UiRect::Fill());
+  m._flash = &Build::AddImage(*flash, {.color = {1, 1, 1, 0}, .raycastTarget = true});
   flash->SetActive(false);
 
   // The model stages, with the built-in default car on each.

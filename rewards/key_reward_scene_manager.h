@@ -86,6 +86,8 @@ class KeyRewardSceneManager : public Engine::Component, public IKeyRewardScreen 
   Engine::SpritePtr _counterSprite;
   Engine::SpritePtr _counterEmptySprite;
   Engine::Transform* _counterRoot = nullptr;
+  /// Between the centres of neighbouring key slots, in canvas units.
+  float _counterSpacing = 140;
   MovieButton* _secondChanceButton = nullptr;
   Engine::Transform* _secondChanceRoot = nullptr;  // scaled in when offered
   Engine::UI::Text* _noThanksButton = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -85,7 +86,8 @@ namespace Shapes = Engine::UI::Shapes;
 
 // A film screen with a play triangle: the sign for "watch a video".
 Engine::SpritePtr MovieIcon() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(128, [](Engine::Vec2 p, float px) {
       const float box = Shapes::BoxDistance(p, {0, 0}, {0.86f, 0.62f}, 0.2f);
       // Triangle pointing right, from three half-planes.
@@ -98,19 +100,20 @@ Engine::SpritePtr MovieIcon() {
     });
     return Shapes::ToSprite(std::move(img), "MovieIcon");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 // Three quarters of a ring: turned, it reads as "waiting".
 Engine::SpritePtr Spinner() {
-  static Engine::SpritePtr sprite = [] {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = [] {
     auto img = Shapes::Paint(96, [](Engine::Vec2 p, float px) {
       const float d = Shapes::ArcDistance(p, {0, 0}, 0.72f, 2.4f, 0.13f);
       return Engine::Color{1, 1, 1, Shapes::Coverage(d, px)};
     });
     return Shapes::ToSprite(std::move(img), "Spinner");
   }();
-  return sprite;
+  return sprite.value;
 }
 
 }  // namespace
@@ -118,27 +121,31 @@ Engine::SpritePtr Spinner() {
 MovieButton* BuildMovieButton(Engine::Transform* parent, Engine::Vec2 position, Engine::Vec2 size,
                               const std::string& label) {
   using namespace Engine::UI;
-  Engine::Object* root = Build::Node("MovieButton", parent, {0.5f, 0.5f}, position, size);
+  Engine::Object* root = Build::Node(parent, "MovieButton", {.position = position, .size = size});
   // The darker lower lip makes the button read as raised.
-  Engine::Object* lip = Build::Node("Lip", &root->transform(), {0.5f, 0.5f}, {0, -10}, size);
-  Build::AddImage(*lip, {0.16f, 0.52f, 0.2f, 1}, Shapes::RoundedRect(size.y * 0.5f));
-  Engine::Object* base = Build::Fill("Base", &root->transform());
-  Image& baseImage = Build::AddImage(*base, {0.30f, 0.78f, 0.33f, 1}, Shapes::RoundedRect(size.y * 0.5f), true);
-  Engine::Object* shine = Build::Node("Shine", &base->transform(), {0.5f, 1}, {0, -size.y * 0.22f},
-                                      {size.x - size.y * 0.5f, size.y * 0.26f});
-  Build::AddImage(*shine, {1, 1, 1, 0.22f}, Shapes::RoundedRect(size.y * 0.13f));
-  Engine::Object* icon = Build::Node("Icon", &base->transform(), {0, 0.5f}, {size.y * 0.62f, 0},
-                                     {size.y * 0.62f, size.y * 0.62f});
-  Image& iconImage = Build::AddImage(*icon, {1, 1, 1, 1}, MovieIcon());
-  Engine::Object* text = Build::Node("Text", &base->transform(), {0.5f, 0.5f}, {size.y * 0.3f, 0},
-                                     {size.x - size.y * 1.2f, size.y * 0.8f});
-  Text& t = Build::AddLabel(*text, label, int(size.y * 0.36f), {1, 1, 1, 1});
+  Engine::Object* lip = Build::Node(&root->transform(), "Lip", {.position = {0, -10}, .size = size});
+  Build::AddImage(*lip, {.color = {0.16f, 0.52f, 0.2f, 1}, .sprite = Shapes::RoundedRect(size.y * 0.5f)});
+  Engine::Object* base = Build::Node(&root->transform(), "Base", UiRect::Fill());
+  Image& baseImage = Build::AddImage(
+      *base, {.color = {0.30f, 0.78f, 0.33f, 1}, .sprite = Shapes::RoundedRect(size.y * 0.5f), .raycastTarget = true});
+  Build::Image(
+      &base->transform(), "Shine",
+      {.anchor = {0.5f, 1}, .position = {0, -size.y * 0.22f}, .size = {size.x - size.y * 0.5f, size.y * 0.26f}},
+      {.color = {1, 1, 1, 0.22f}, .sprite = Shapes::RoundedRect(size.y * 0.13f)});
+  Image& iconImage =
+      Build::Image(&base->transform(), "Icon",
+                   {.anchor = {0, 0.5f}, .position = {size.y * 0.62f, 0}, .size = {size.y * 0.62f, size.y * 0.62f}},
+                   {.sprite = MovieIcon()});
+  Engine::Object* text = Build::Node(&base->transform(), "Text",
+                                     {.position = {size.y * 0.3f, 0}, .size = {size.x - size.y * 1.2f, size.y * 0.8f}});
+  Text& t = Build::AddText(*text, {.text = label, .size = int(size.y * 0.36f)});
   t.resizeTextForBestFit = true;
   t.resizeTextMaxSize = int(size.y * 0.36f);
   t.resizeTextMinSize = 20;
-  Engine::Object* spin = Build::Node("Loading", &root->transform(), {1, 1}, {-size.y * 0.1f, -size.y * 0.1f},
-                                     {size.y * 0.5f, size.y * 0.5f});
-  Image& spinner = Build::AddImage(*spin, {1, 1, 1, 0.95f}, Spinner());
+  Image& spinner = Build::Image(
+      &root->transform(), "Loading",
+      {.anchor = {1, 1}, .position = {-size.y * 0.1f, -size.y * 0.1f}, .size = {size.y * 0.5f, size.y * 0.5f}},
+      {.color = {1, 1, 1, 0.95f}, .sprite = Spinner()});
 
   auto& button = root->AddComponent<MovieButton>();
   button._baseImage = &baseImage;

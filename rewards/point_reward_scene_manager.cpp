@@ -15,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "common/game_events.h"
+#include "presentation/localization_manager.h"
 #include "level/goal.h"
 #include "level/level_parts.h"
 #include "presentation/localization_key.h"
@@ -37,6 +38,7 @@ using Engine::Color;
 using Engine::Vec2;
 using Engine::Vec3;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 namespace Kit = Rewards::Kit;
 using LK = Localization::LocalizationKey;
@@ -210,24 +212,25 @@ void BuildPointRewardScreen(Engine::SceneFile& file) {
   m._canvas = &canvas;
   Engine::Transform* ui = &canvas.transform();
 
-  Engine::Object* bg = Build::Fill("Background", ui);
-  m._background = &Build::AddImage(*bg, {0.07f, 0.12f, 0.27f, 1}, nullptr, true);
-  Engine::Object* glow = Build::Node("Glow", &bg->transform(), {0.5f, 0.5f}, {0, 120}, {1400, 1400});
-  Build::AddImage(*glow, {0.35f, 0.55f, 1, 0.35f}, Shapes::SoftCircle());
+  Engine::Object* bg = Build::Node(ui, "Background", UiRect::Fill());
+  m._background = &Build::AddImage(*bg, {.color = {0.07f, 0.12f, 0.27f, 1}, .raycastTarget = true});
+  Build::Image(&bg->transform(), "Glow", {.position = {0, 120}, .size = {1400, 1400}},
+               {.color = {0.35f, 0.55f, 1, 0.35f}, .sprite = Shapes::SoftCircle()});
 
   // Title on a ribbon.
-  Engine::Object* title = Build::Node("Title", ui, {0.5f, 1}, {0, -330}, {900, 170});
-  Engine::Object* ribbon = Build::Fill("Ribbon", &title->transform());
-  Build::AddImage(*ribbon, {0.98f, 0.62f, 0.12f, 1}, Shapes::RoundedRect(60));
-  Kit::LabelNode("Text", &title->transform(), {0.5f, 0.5f}, {0, 4}, {820, 130}, Kit::Text(LK::pointRewardHeader), 78,
-                 {1, 1, 1, 1});
+  Engine::Object* title = Build::Node(ui, "Title", {.anchor = {0.5f, 1}, .position = {0, -330}, .size = {900, 170}});
+  Engine::Object* ribbon = Build::Node(&title->transform(), "Ribbon", UiRect::Fill());
+  Build::AddImage(*ribbon, {.color = {0.98f, 0.62f, 0.12f, 1}, .sprite = Shapes::RoundedRect(60)});
+  Build::Text(
+      &title->transform(), "Text", {.position = {0, 4}, .size = {820, 130}},
+      {.text = Kit::Text(LK::pointRewardHeader), .size = 78, .font = Localization::LanguageFont(), .bestFit = true});
   m._title = &title->transform();
 
-  Engine::Object* shine = Build::Node("Shine", ui, {0.5f, 0.5f}, {0, 170}, {1250, 1250});
-  m._shine = &Build::AddImage(*shine, {1, 0.93f, 0.55f, 0.55f}, Rewards::Icons::Shine());
+  m._shine = &Build::Image(ui, "Shine", {.position = {0, 170}, .size = {1250, 1250}},
+                           {.color = {1, 0.93f, 0.55f, 0.55f}, .sprite = Rewards::Icons::Shine()});
 
   // The prize: a parking spot wearing the offered look, on a slab of asphalt.
-  Engine::Object* picture = Build::Node("Prize", ui, {0.5f, 0.5f}, {0, 170}, {900, 900});
+  Engine::Object* picture = Build::Node(ui, "Prize", {.position = {0, 170}, .size = {900, 900}});
   auto& raw = picture->AddComponent<Engine::UI::RawImage>();
   raw.raycastTarget = false;
   Rewards::PreviewStageSettings s;
@@ -270,8 +273,12 @@ void BuildPointRewardScreen(Engine::SceneFile& file) {
   }
   m._claimButton = claim;
 
-  Engine::Object* decline = Build::Node("Decline", ui, {0.5f, 0.5f}, {0, -660}, {520, 100});
-  auto& declineText = Kit::Label(*decline, Kit::Text(LK::pointRewardRefuse), 50, {0.8f, 0.85f, 0.95f, 1});
+  Engine::Object* decline = Build::Node(ui, "Decline", {.position = {0, -660}, .size = {520, 100}});
+  auto& declineText = Build::AddText(*decline, {.text = Kit::Text(LK::pointRewardRefuse),
+                                                .size = 50,
+                                                .color = {0.8f, 0.85f, 0.95f, 1},
+                                                .font = Localization::LanguageFont(),
+                                                .bestFit = true});
   declineText.raycastTarget = true;
   auto& declineButton = decline->AddComponent<Engine::UI::Button>();
   declineButton.targetGraphic = &declineText;
@@ -280,8 +287,12 @@ void BuildPointRewardScreen(Engine::SceneFile& file) {
   });
   m._declineButton = &declineText;
 
-  Kit::LabelNode("Footer", ui, {0.5f, 0.5f}, {0, -330}, {900, 120}, Kit::Text(LK::pointRewardFooter), 40,
-                 {0.7f, 0.77f, 0.9f, 1});
+  Build::Text(ui, "Footer", {.position = {0, -330}, .size = {900, 120}},
+              {.text = Kit::Text(LK::pointRewardFooter),
+               .size = 40,
+               .color = {0.7f, 0.77f, 0.9f, 1},
+               .font = Localization::LanguageFont(),
+               .bestFit = true});
 
   screen->SetActive(false);
 }

@@ -46,8 +46,10 @@ void RewardController::Update() {
   if (b && b->gameObject().activeInHierarchy() && !b->loading() && b->active()) {
     _autoAcceptTimer -= dt;
     if (_autoAcceptTimer < 0) {
-      OnAccept();
+      // The screen hears first: an ad that fails at once calls onAdCanceled from inside
+      // OnAccept, and what that restores must not be undone afterwards.
       if (onAutoAccept) onAutoAccept();
+      OnAccept();
     }
   }
   if (_timeoutTimer > 0) {

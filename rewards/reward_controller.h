@@ -33,7 +33,7 @@ class RewardController {
   RewardController(const RewardController&) = delete;
   RewardController& operator=(const RewardController&) = delete;
 
-  /// Called when the ad started by itself.
+  /// Called when the clock starts the ad by itself, just before the ad is asked for.
   std::function<void()> onAutoAccept;
   /// Called when an ad ended without paying out.
   std::function<void()> onAdCanceled;

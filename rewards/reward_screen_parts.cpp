@@ -2,7 +2,6 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_build.h"
 #include "presentation/localization_manager.h"
 #include "core/core.h"
 
@@ -20,17 +19,6 @@ std::string LocalText(const char* key, const char* fallback) {
     if (!t.empty()) return t;
   }
   return fallback;
-}
-
-Engine::UI::Text& AddFigureLabel(Engine::Object& o, const std::string& text, int fontSize, const Engine::Color& color) {
-  Engine::FontPtr font;
-  if (auto* m = Manager()) font = m->GetFont();
-  return Engine::UI::Build::AddLabel(o, text, fontSize, color, font);
-}
-
-Engine::UI::Text& AddLocalLabel(Engine::Object& o, const char* key, const char* fallback, int fontSize,
-                                const Engine::Color& color) {
-  return AddFigureLabel(o, LocalText(key, fallback), fontSize, color);
 }
 
 Engine::Canvas& MakeScreenCanvas(Engine::Object& o, int sortingOrder) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/run_state.h"
 #include "engine/render/camera.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
@@ -16,6 +17,7 @@ namespace Build = Engine::UI::Build;
 namespace Shapes = Engine::UI::Shapes;
 using Engine::Color;
 using Engine::Vec2;
+using Engine::UI::UiRect;
 
 Engine::Canvas& MakeCanvas(const char* name, Engine::Transform* parent, int sortingOrder) {
   Engine::Object* o = Engine::Object::Create(name, parent);
@@ -44,53 +46,36 @@ std::string Text(const std::string& key) {
   return key;
 }
 
-Engine::UI::Text& Label(Engine::Object& o, const std::string& text, int fontSize, const Color& color) {
-  Engine::FontPtr font;
-  if (Core::instance && Core::instance->localizationManager) font = Core::instance->localizationManager->GetFont();
-  auto& label = Build::AddLabel(o, text, fontSize, color, font);
-  label.raycastTarget = false;
-  label.resizeTextForBestFit = true;
-  label.resizeTextMaxSize = fontSize;
-  label.resizeTextMinSize = std::max(10, fontSize / 2);
-  return label;
-}
-
-Engine::UI::Text& LabelNode(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
-                            const std::string& text, int fontSize, const Color& color) {
-  return Label(*Build::Node(name, parent, anchor, position, size), text, fontSize, color);
-}
-
-Engine::Object* Panel(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
-                      const Color& color, float radius, bool shadow) {
+Engine::Object* Panel(Engine::Transform* parent, const std::string& name, const UiRect& rect, const PanelDef& def) {
   // The panel is a plain node holding its shadow and its face, so showing or hiding it takes
   // the shadow along, and whatever is added to it draws over the face.
-  Engine::Object* p = Build::Node(name, parent, anchor, position, size);
-  if (shadow) {
+  Engine::Object* p = Build::Node(parent, name, rect);
+  if (def.shadow) {
     // A flat drop shadow: the same rounded shape, a little lower and faint.
-    Engine::Object* s = Build::Node("Shadow", &p->transform(), {0.5f, 0.5f}, {0, -10}, size);
-    Build::AddImage(*s, {0.05f, 0.1f, 0.25f, 0.22f}, Shapes::RoundedRect(radius));
+    Build::Image(&p->transform(), "Shadow", {.position = {0, -10}, .size = rect.size},
+                 {.color = {0.05f, 0.1f, 0.25f, 0.22f}, .sprite = Shapes::RoundedRect(def.radius)});
   }
-  Engine::Object* face = Build::Fill("Face", &p->transform());
-  Build::AddImage(*face, color, Shapes::RoundedRect(radius), true);
+  Build::Image(&p->transform(), "Face", UiRect::Fill(),
+               {.color = def.color, .sprite = Shapes::RoundedRect(def.radius), .raycastTarget = true});
   return p;
 }
 
-Engine::UI::Button& PillButton(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
-                               const Color& color, const std::string& text, int fontSize,
-                               std::function<void()> onClick) {
+Engine::UI::Button& PillButton(Engine::Transform* parent, const std::string& name, const UiRect& rect,
+                               const ButtonDef& def, std::function<void()> onClick) {
+  const Vec2 size = rect.size;
+  const Color& color = def.color;
   // The shadow sits inside the button, so hiding the button hides its shadow too.
-  Engine::Object* o = Build::Node(name, parent, anchor, position, size);
-  Engine::Object* shadow = Build::Node("Shadow", &o->transform(), {0.5f, 0.5f}, {0, -10}, size);
-  Build::AddImage(*shadow, {0.05f, 0.1f, 0.25f, 0.25f}, Shapes::RoundedRect(size.y * 0.5f));
-  Engine::Object* face = Build::Fill("Face", &o->transform());
-  auto& image = Build::AddImage(*face, color, Shapes::RoundedRect(size.y * 0.5f), true);
+  Engine::Object* o = Build::Node(parent, name, rect);
+  Build::Image(&o->transform(), "Shadow", {.position = {0, -10}, .size = size},
+               {.color = {0.05f, 0.1f, 0.25f, 0.25f}, .sprite = Shapes::RoundedRect(size.y * 0.5f)});
+  auto& image = Build::Image(&o->transform(), "Face", UiRect::Fill(),
+                             {.color = color, .sprite = Shapes::RoundedRect(size.y * 0.5f), .raycastTarget = true});
   // A darker lip under the face reads as a button that can be pressed.
-  Engine::Object* lip = Build::Node("Lip", &face->transform(), {0.5f, 0}, {0, 4}, {size.x - 8, 14});
-  Build::AddImage(*lip, {color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, 0.55f}, Shapes::RoundedRect(7));
-  if (!text.empty()) {
-    Engine::Object* t = Build::Node("Label", &o->transform(), {0.5f, 0.5f}, {0, 2}, size - Vec2{40, 16});
-    Label(*t, text, fontSize, {1, 1, 1, 1});
-  }
+  Build::Image(&image.transform(), "Lip", {.anchor = {0.5f, 0}, .position = {0, 4}, .size = {size.x - 8, 14}},
+               {.color = {color.r * 0.7f, color.g * 0.7f, color.b * 0.7f, 0.55f}, .sprite = Shapes::RoundedRect(7)});
+  if (!def.text.empty())
+    Build::Text(&o->transform(), "Label", {.position = {0, 2}, .size = size - Vec2{40, 16}},
+                {.text = def.text, .size = def.textSize, .font = Localization::LanguageFont(), .bestFit = true});
   auto& button = o->AddComponent<Engine::UI::Button>();
   button.targetGraphic = &image;
   button.pressedScale = 0.94f;
@@ -98,17 +83,15 @@ Engine::UI::Button& PillButton(const char* name, Engine::Transform* parent, Vec2
   return button;
 }
 
-Engine::UI::Button& RoundButton(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, float size,
-                                const Color& color, Engine::SpritePtr icon, std::function<void()> onClick) {
-  Engine::Object* o = Build::Node(name, parent, anchor, position, {size, size});
-  Engine::Object* shadow = Build::Node("Shadow", &o->transform(), {0.5f, 0.5f}, {0, -8}, Vec2{size, size});
-  Build::AddImage(*shadow, {0.05f, 0.1f, 0.25f, 0.25f}, Shapes::Circle());
-  Engine::Object* face = Build::Fill("Face", &o->transform());
-  auto& image = Build::AddImage(*face, color, Shapes::Circle(), true);
-  if (icon) {
-    Engine::Object* i = Build::Node("Icon", &o->transform(), {0.5f, 0.5f}, {0, 0}, Vec2{size, size} * 0.56f);
-    Build::AddImage(*i, {1, 1, 1, 1}, std::move(icon));
-  }
+Engine::UI::Button& RoundButton(Engine::Transform* parent, const std::string& name, const UiRect& rect,
+                                const ButtonDef& def, std::function<void()> onClick) {
+  const float size = rect.size.x;
+  Engine::Object* o = Build::Node(parent, name, rect);
+  Build::Image(&o->transform(), "Shadow", {.position = {0, -8}, .size = Vec2{size, size}},
+               {.color = {0.05f, 0.1f, 0.25f, 0.25f}, .sprite = Shapes::Circle()});
+  auto& image = Build::Image(&o->transform(), "Face", UiRect::Fill(),
+                             {.color = def.color, .sprite = Shapes::Circle(), .raycastTarget = true});
+  if (def.icon) Build::Image(&o->transform(), "Icon", {.size = Vec2{size, size} * 0.56f}, {.sprite = def.icon});
   auto& button = o->AddComponent<Engine::UI::Button>();
   button.targetGraphic = &image;
   button.pressedScale = 0.92f;
@@ -142,51 +125,57 @@ Engine::SpritePtr PaintWhite(const char* name, int size, const std::function<flo
 }  // namespace
 
 Engine::SpritePtr LockIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-lock", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-lock", 128, [](Vec2 p) {
     float body = Shapes::BoxDistance(p, {0, -0.3f}, {0.62f, 0.5f}, 0.16f);
     float shackle = Shapes::ArcDistance(p, {0, 0.25f}, 0.38f, 1.65f, 0.11f);
     float hole = Shapes::CircleDistance(p, {0, -0.28f}, 0.13f);
     return std::min(std::max(body, -hole), shackle);
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr TickIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-tick", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-tick", 128, [](Vec2 p) {
     return std::min(Shapes::SegmentDistance(p, {-0.6f, 0.02f}, {-0.18f, -0.44f}, 0.15f),
                     Shapes::SegmentDistance(p, {-0.18f, -0.44f}, {0.62f, 0.5f}, 0.15f));
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr ArrowIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-arrow", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-arrow", 128, [](Vec2 p) {
     return std::min(Shapes::SegmentDistance(p, {-0.28f, 0.6f}, {0.32f, 0}, 0.17f),
                     Shapes::SegmentDistance(p, {0.32f, 0}, {-0.28f, -0.6f}, 0.17f));
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr CrossIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-cross", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-cross", 128, [](Vec2 p) {
     return std::min(Shapes::SegmentDistance(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.16f),
                     Shapes::SegmentDistance(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.16f));
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr ListIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-list", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-list", 128, [](Vec2 p) {
     float d = 1e9f;
     for (float x : {-0.4f, 0.4f})
       for (float y : {-0.4f, 0.4f}) d = std::min(d, Shapes::BoxDistance(p, {x, y}, {0.3f, 0.3f}, 0.1f));
     return d;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr PlayIcon() {
-  static Engine::SpritePtr s = PaintWhite("kit-play", 128, [](Vec2 p) {
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = PaintWhite("kit-play", 128, [](Vec2 p) {
     // A rounded triangle pointing right.
     Vec2 a{-0.42f, 0.55f}, b{0.55f, 0}, c{-0.42f, -0.55f};
     auto side = [](Vec2 p, Vec2 u, Vec2 v) {
@@ -195,11 +184,12 @@ Engine::SpritePtr PlayIcon() {
     };
     return std::max({side(p, a, b), side(p, b, c), side(p, c, a)}) - 0.04f;
   });
-  return s;
+  return s.value;
 }
 
 Engine::SpritePtr GiftIcon() {
-  static Engine::SpritePtr s = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> s;
+  if (!s.value) s.value = Shapes::ToSprite(
       Shapes::Paint(192,
                     [](Vec2 p, float px) {
                       const Color box{0.95f, 0.33f, 0.42f, 1}, lid{1, 0.45f, 0.52f, 1}, ribbon{1, 0.84f, 0.25f, 1};
@@ -216,7 +206,7 @@ Engine::SpritePtr GiftIcon() {
                       return out;
                     }),
       "kit-gift");
-  return s;
+  return s.value;
 }
 
 }  // namespace Bayline::Rewards::Kit

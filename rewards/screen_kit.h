@@ -1,6 +1,6 @@
 #pragma once
 // Small building blocks shared by the skin, point and surprise screens: a canvas on the core
-// camera, localised labels, rounded panels and the big friendly buttons, and a few painted
+// camera, rounded panels and the big friendly buttons, and a few painted
 // icons (lock, tick, arrow, cross, gift box).
 #include <functional>
 #include <string>
@@ -8,6 +8,7 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/render/sprite.h"
+#include "engine/ui/ui_build.h"
 
 namespace Engine {
 class Canvas;
@@ -28,24 +29,32 @@ void AttachToCoreCamera(Engine::Canvas& canvas, float planeOffset);
 
 /// The text of a key in the player's language (the key itself when there is no localisation).
 std::string Text(const std::string& key);
-/// A label in the font of the player's language.
-Engine::UI::Text& Label(Engine::Object& o, const std::string& text, int fontSize, const Engine::Color& color);
-/// A child node with a label over its whole rectangle.
-Engine::UI::Text& LabelNode(const char* name, Engine::Transform* parent, Engine::Vec2 anchor, Engine::Vec2 position,
-                            Engine::Vec2 size, const std::string& text, int fontSize, const Engine::Color& color);
 
+/// A rounded panel: its colour, corner radius and whether a flat shadow lies under it.
+struct PanelDef {
+  Engine::Color color{1, 1, 1, 1};
+  float radius = 40;
+  bool shadow = true;
+};
 /// A rounded panel with a flat shadow under it: a node holding "Shadow" and "Face" (the image,
 /// which takes touches so nothing under the panel is pressed).
-Engine::Object* Panel(const char* name, Engine::Transform* parent, Engine::Vec2 anchor, Engine::Vec2 position,
-                      Engine::Vec2 size, const Engine::Color& color, float radius = 40, bool shadow = true);
+Engine::Object* Panel(Engine::Transform* parent, const std::string& name, const Engine::UI::UiRect& rect,
+                      const PanelDef& def);
+
+/// A big friendly button: its face colour and an optional label in the language's font.
+struct ButtonDef {
+  Engine::Color color{1, 1, 1, 1};
+  std::string text;
+  int textSize = 48;
+  /// The icon of a round button.
+  Engine::SpritePtr icon;
+};
 /// A pill-shaped button with a label; `onClick` runs on every click.
-Engine::UI::Button& PillButton(const char* name, Engine::Transform* parent, Engine::Vec2 anchor, Engine::Vec2 position,
-                               Engine::Vec2 size, const Engine::Color& color, const std::string& text, int fontSize,
-                               std::function<void()> onClick);
-/// A round button with an icon.
-Engine::UI::Button& RoundButton(const char* name, Engine::Transform* parent, Engine::Vec2 anchor,
-                                Engine::Vec2 position, float size, const Engine::Color& color,
-                                Engine::SpritePtr icon, std::function<void()> onClick);
+Engine::UI::Button& PillButton(Engine::Transform* parent, const std::string& name, const Engine::UI::UiRect& rect,
+                               const ButtonDef& def, std::function<void()> onClick);
+/// A round button with an icon; the rectangle's width is its diameter.
+Engine::UI::Button& RoundButton(Engine::Transform* parent, const std::string& name, const Engine::UI::UiRect& rect,
+                                const ButtonDef& def, std::function<void()> onClick);
 
 /// The face image of a button made by PillButton or RoundButton.
 Engine::UI::Image* FaceOf(Engine::UI::Button& button);

@@ -7,11 +7,13 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "presentation/localization_manager.h"
 #include "rewards/screen_kit.h"
 
 namespace Bayline::Rewards {
 
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 using Engine::Color;
 using Engine::Vec2;
@@ -42,9 +44,11 @@ void SimpleLevelList::Show(int centerIndex, int levelCompleteCount, int totalLev
     const int col = i % kColumns, row = i / kColumns;
     const Vec2 pos{(float(col) - (kColumns - 1) * 0.5f) * (kTile.x + kGap), -kGap - (float(row) + 0.5f) * (kTile.y + kGap)};
     const bool latest = i == levelCompleteCount;
-    auto& b = Kit::PillButton("Level", &_content->transform(), {0.5f, 1}, pos, kTile,
-                              latest ? Color{0.98f, 0.6f, 0.15f, 1} : Color{0.16f, 0.5f, 0.93f, 1}, std::to_string(i + 1),
-                              72, [self, i] {
+    auto& b = Kit::PillButton(&_content->transform(), "Level", {.anchor = {0.5f, 1}, .position = pos, .size = kTile},
+                              {.color = latest ? Color{0.98f, 0.6f, 0.15f, 1} : Color{0.16f, 0.5f, 0.93f, 1},
+                               .text = std::to_string(i + 1),
+                               .textSize = 72},
+                              [self, i] {
                                 if (SimpleLevelList* l = self.get()) l->OnClickItem(i);
                               });
     if (auto* img = Kit::FaceOf(b)) img->sprite = Shapes::RoundedRect(44);
@@ -69,29 +73,35 @@ void SimpleLevelList::OnClickItem(int indexInBundle) {
 
 void RegisterSimpleLevelList() {
   Engine::Resources::RegisterPrefab(kSimpleLevelListPrefab, [](Engine::Transform* parent) {
-    Engine::Object* root = Build::Fill("SimpleLevelList", parent);
+    Engine::Object* root = Build::Node(parent, "SimpleLevelList", UiRect::Fill());
     auto& list = root->AddComponent<SimpleLevelList>();
-    Engine::Object* view = Build::Fill("Root", &root->transform());
+    Engine::Object* view = Build::Node(&root->transform(), "Root", UiRect::Fill());
     list._rootObject = view;
-    Engine::Object* black = Build::Fill("BlackScreen", &view->transform());
-    Build::AddImage(*black, {0.05f, 0.08f, 0.15f, 0.82f}, nullptr, true);
-    Engine::Object* panel = Kit::Panel("Panel", &view->transform(), {0.5f, 0.5f}, {0, -40}, {1000, 1500},
-                                       {0.95f, 0.96f, 0.99f, 1}, 60);
-    Kit::LabelNode("Title", &panel->transform(), {0.5f, 1}, {0, -80}, {700, 90}, Kit::Text("skin_levels"), 64,
-                   {0.17f, 0.2f, 0.28f, 1});
-    Engine::Object* viewport = Build::Node("Viewport", &panel->transform(), {0.5f, 0.5f}, {0, -40}, {960, 1260});
+    Build::Image(&view->transform(), "BlackScreen", UiRect::Fill(),
+                 {.color = {0.05f, 0.08f, 0.15f, 0.82f}, .raycastTarget = true});
+    Engine::Object* panel = Kit::Panel(&view->transform(), "Panel", {.position = {0, -40}, .size = {1000, 1500}},
+                                       {.color = {0.95f, 0.96f, 0.99f, 1}, .radius = 60});
+    Build::Text(&panel->transform(), "Title", {.anchor = {0.5f, 1}, .position = {0, -80}, .size = {700, 90}},
+                {.text = Kit::Text("skin_levels"),
+                 .size = 64,
+                 .color = {0.17f, 0.2f, 0.28f, 1},
+                 .font = Localization::LanguageFont(),
+                 .bestFit = true});
+    Engine::Object* viewport =
+        Build::Node(&panel->transform(), "Viewport", {.position = {0, -40}, .size = {960, 1260}});
     viewport->AddComponent<Engine::UI::RectMask>();
-    Build::AddImage(*viewport, {1, 1, 1, 0.001f}, nullptr, true);  // takes the drags between tiles
-    Engine::Object* content = Build::Node("Content", &viewport->transform(), {0.5f, 1}, {0, 0}, {960, 0});
+    Build::AddImage(*viewport, {.color = {1, 1, 1, 0.001f}, .raycastTarget = true});  // takes the drags between tiles
+    Engine::Object* content = Build::Node(&viewport->transform(), "Content", {.anchor = {0.5f, 1}, .size = {960, 0}});
     Engine::GetRectTransform(*content).SetPivot({0.5f, 1});
     list._content = &Engine::GetRectTransform(*content);
     auto& scroll = viewport->AddComponent<Engine::UI::ScrollRect>();
     scroll.content = list._content;
     list._scroll = &scroll;
     Engine::Ref<SimpleLevelList> ref(&list);
-    Kit::RoundButton("Close", &panel->transform(), {1, 1}, {-20, -20}, 110, {0.9f, 0.3f, 0.3f, 1}, Kit::CrossIcon(), [ref] {
-      if (SimpleLevelList* l = ref.get()) l->OnClickClose();
-    });
+    Kit::RoundButton(&panel->transform(), "Close", {.anchor = {1, 1}, .position = {-20, -20}, .size = {110, 110}},
+                     {.color = {0.9f, 0.3f, 0.3f, 1}, .icon = Kit::CrossIcon()}, [ref] {
+                       if (SimpleLevelList* l = ref.get()) l->OnClickClose();
+                     });
     return root;
   });
 }

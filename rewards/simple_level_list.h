@@ -27,7 +27,10 @@ class SimpleLevelList : public LevelSelectionView {
   bool Visible() const override;
 
   void OnClickItem(int indexInBundle);
-  void OnClickClose() { Hide(); }
+  void OnClickClose() {
+    Hide();
+    if (SkinSceneManager* m = _skinManager.get()) m->OnLevelSelectionClosed();
+  }
   /// The tiles shown now, by level index.
   const std::vector<Engine::UI::Button*>& items() const { return _items; }
 

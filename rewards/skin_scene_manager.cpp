@@ -14,6 +14,7 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "presentation/localization_manager.h"
 #include "looks/car_skin.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
@@ -38,6 +39,7 @@ using Engine::Color;
 using Engine::Vec2;
 using Engine::Vec3;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 namespace Kit = Rewards::Kit;
 
@@ -199,6 +201,7 @@ void SkinSceneManager::Show(int levelCompleteCount, const LevelBundle* levelBund
   _levelCompleteCount = levelCompleteCount;
   _levelBundle = levelBundle;
   _selectedLevelIndexInBundle = kNoSelection;
+  _closeWithLevelSelection = false;
   _shown = true;
   if (_screenRoot) _screenRoot->SetActive(true);
   if (_fullScreenCanvas) _fullScreenCanvas->gameObject().SetActive(true);
@@ -513,10 +516,21 @@ void SkinSceneManager::OnClickLevelSelection() {
   if (!_isControllable) return;
   int index = 0;
   if (_levelBundle && _levelCompleteCount > 0) index = _levelBundle->GetActualLevelIndex(_levelCompleteCount - 1);
-  OpenLevelSelection(index);
+  ToggleLevelSelection(index);
 }
 
 void SkinSceneManager::OpenLevelSelection(int selectedIndex) {
+  // The play screen opens the screen at the list when a replayed level has ended: the list is
+  // then all the player came for, and closing it goes straight back to the game.
+  _closeWithLevelSelection = true;
+  ToggleLevelSelection(selectedIndex);
+}
+
+void SkinSceneManager::OnLevelSelectionClosed() {
+  if (_closeWithLevelSelection && _shown) Hide();
+}
+
+void SkinSceneManager::ToggleLevelSelection(int selectedIndex) {
   if (!_levelSelection.get()) {
     Engine::Transform* parent = _fullScreenCanvas ? _fullScreenCanvas : (_screenRoot ? &_screenRoot->transform() : nullptr);
     if (!parent) return;
@@ -655,30 +669,32 @@ Engine::Object* BuildCell(SkinSceneManager& m, Engine::Transform* grid, int i, E
   const int col = i % kColumns, row = i / kColumns;
   const Vec2 pos{(float(col) - 1) * (kCellSize.x + kCellGap), -(float(row) + 0.5f) * (kCellSize.y + kCellGap)};
   // The cell is a plain node: its shadow, face and marks are children drawn in that order.
-  Engine::Object* o = Build::Node("Cell", grid, {0.5f, 1}, pos, kCellSize);
+  Engine::Object* o = Build::Node(grid, "Cell", {.anchor = {0.5f, 1}, .position = pos, .size = kCellSize});
   auto& cell = o->AddComponent<SkinCell>();
-  Engine::Object* shadow = Build::Node("Shadow", &o->transform(), {0.5f, 0.5f}, {0, -8}, kCellSize);
-  Build::AddImage(*shadow, {0.05f, 0.1f, 0.25f, 0.14f}, Shapes::RoundedRect(34));
-  Engine::Object* face = Build::Fill("Back", &o->transform());
-  auto& back = Build::AddImage(*face, {0.94f, 0.96f, 1, 1}, Shapes::RoundedRect(34), true);
+  Engine::Object* shadow = Build::Node(&o->transform(), "Shadow", {.position = {0, -8}, .size = kCellSize});
+  Build::AddImage(*shadow, {.color = {0.05f, 0.1f, 0.25f, 0.14f}, .sprite = Shapes::RoundedRect(34)});
+  Engine::Object* face = Build::Node(&o->transform(), "Back", UiRect::Fill());
+  auto& back =
+      Build::AddImage(*face, {.color = {0.94f, 0.96f, 1, 1}, .sprite = Shapes::RoundedRect(34), .raycastTarget = true});
 
   // The "in use" frame: a green ring drawn around the cell, under its face.
-  Engine::Object* used = Build::Node("Used", &o->transform(), {0.5f, 0.5f}, {0, 0}, kCellSize + Vec2{16, 16});
-  Build::AddImage(*used, kGreen, Shapes::RoundedRect(42));
-  Engine::Object* inner = Build::Node("Face", &used->transform(), {0.5f, 0.5f}, {0, 0}, kCellSize - Vec2{4, 4});
-  Build::AddImage(*inner, {0.94f, 0.96f, 1, 1}, Shapes::RoundedRect(32));
-  Engine::Object* badge = Build::Node("Badge", &used->transform(), {1, 1}, {-30, -30}, {64, 64});
-  Build::AddImage(*badge, kGreen, Shapes::Circle());
-  Engine::Object* tick = Build::Node("Tick", &badge->transform(), {0.5f, 0.5f}, {0, 0}, {40, 40});
-  Build::AddImage(*tick, {1, 1, 1, 1}, Kit::TickIcon());
+  Engine::Object* used = Build::Node(&o->transform(), "Used", {.size = kCellSize + Vec2{16, 16}});
+  Build::AddImage(*used, {.color = kGreen, .sprite = Shapes::RoundedRect(42)});
+  Build::Image(&used->transform(), "Face", {.size = kCellSize - Vec2{4, 4}},
+               {.color = {0.94f, 0.96f, 1, 1}, .sprite = Shapes::RoundedRect(32)});
+  Engine::Object* badge =
+      Build::Node(&used->transform(), "Badge", {.anchor = {1, 1}, .position = {-30, -30}, .size = {64, 64}});
+  Build::AddImage(*badge, {.color = kGreen, .sprite = Shapes::Circle()});
+  Build::Image(&badge->transform(), "Tick", {.size = {40, 40}}, {.sprite = Kit::TickIcon()});
   cell._usedRoot = used;
 
-  Engine::Object* owned = Build::Node("Owned", &o->transform(), {1, 1}, {-28, -28}, {40, 40});
-  Build::AddImage(*owned, {0.75f, 0.8f, 0.87f, 1}, Kit::TickIcon());
+  Engine::Object* owned =
+      Build::Node(&o->transform(), "Owned", {.anchor = {1, 1}, .position = {-28, -28}, .size = {40, 40}});
+  Build::AddImage(*owned, {.color = {0.75f, 0.8f, 0.87f, 1}, .sprite = Kit::TickIcon()});
   cell._completedRoot = owned;
 
   // The model's picture, drawn by the cell's own stage camera.
-  Engine::Object* pic = Build::Node("Model", &o->transform(), {0.5f, 0.5f}, {0, 0}, kCellSize - Vec2{8, 8});
+  Engine::Object* pic = Build::Node(&o->transform(), "Model", {.size = kCellSize - Vec2{8, 8}});
   auto& raw = pic->AddComponent<Engine::UI::RawImage>();
   raw.raycastTarget = false;
   Rewards::PreviewStageSettings s;
@@ -693,17 +709,18 @@ Engine::Object* BuildCell(SkinSceneManager& m, Engine::Transform* grid, int i, E
   cell._modelImage = pic;
 
   // The locked face: the kind's soft colour, a big lock and a question mark.
-  Engine::Object* lockedRoot = Build::Fill("Locked", &o->transform());
-  auto& lockedBack = Build::AddImage(*lockedRoot, {1, 1, 1, 1}, Shapes::RoundedRect(34));
+  Engine::Object* lockedRoot = Build::Node(&o->transform(), "Locked", UiRect::Fill());
+  auto& lockedBack = Build::AddImage(*lockedRoot, {.sprite = Shapes::RoundedRect(34)});
   cell._unlockedRoot = lockedRoot;
   cell._unlockedBackground = &lockedBack;
-  Engine::Object* lockBack = Build::Node("LockDisc", &lockedRoot->transform(), {0.5f, 0.5f}, {0, 6}, {120, 120});
-  Build::AddImage(*lockBack, {0.86f, 0.89f, 0.94f, 1}, Shapes::Circle());
-  Engine::Object* lock = Build::Node("Lock", &lockBack->transform(), {0.5f, 0.5f}, {0, 0}, {70, 70});
-  Build::AddImage(*lock, {0.55f, 0.6f, 0.7f, 1}, Kit::LockIcon());
+  Engine::Object* lockBack =
+      Build::Node(&lockedRoot->transform(), "LockDisc", {.position = {0, 6}, .size = {120, 120}});
+  Build::AddImage(*lockBack, {.color = {0.86f, 0.89f, 0.94f, 1}, .sprite = Shapes::Circle()});
+  Engine::Object* lock = Build::Node(&lockBack->transform(), "Lock", {.size = {70, 70}});
+  Build::AddImage(*lock, {.color = {0.55f, 0.6f, 0.7f, 1}, .sprite = Kit::LockIcon()});
 
-  Engine::Object* flash = Build::Fill("Flash", &o->transform());
-  auto& flashImage = Build::AddImage(*flash, {1, 1, 1, 0}, Shapes::RoundedRect(34));
+  auto& flashImage = Build::Image(&o->transform(), "Flash", UiRect::Fill(),
+                                  {.color = {1, 1, 1, 0}, .sprite = Shapes::RoundedRect(34)});
   cell._flash = &flashImage;
 
   auto& button = o->AddComponent<Engine::UI::Button>();
@@ -732,25 +749,27 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   Engine::Transform* ui = &canvas.transform();
 
   // The backdrop covers the whole view: the core camera does not clear while the screen shows.
-  Engine::Object* backdrop = Build::Fill("Backdrop", ui);
-  Build::AddImage(*backdrop, kBackdropTop, nullptr, true);
-  Engine::Object* glow = Build::Node("Glow", ui, {0.5f, 1}, {0, -420}, {1500, 1100});
-  Build::AddImage(*glow, {1, 1, 1, 0.16f}, Shapes::SoftCircle());
-  Engine::Object* lower = Build::Node("Lower", ui, {0.5f, 0}, {0, 600}, {1080, 1200});
+  Engine::Object* backdrop = Build::Node(ui, "Backdrop", UiRect::Fill());
+  Build::AddImage(*backdrop, {.color = kBackdropTop, .raycastTarget = true});
+  Build::Image(ui, "Glow", {.anchor = {0.5f, 1}, .position = {0, -420}, .size = {1500, 1100}},
+               {.color = {1, 1, 1, 0.16f}, .sprite = Shapes::SoftCircle()});
+  Engine::Object* lower = Build::Node(ui, "Lower", {.anchor = {0.5f, 0}, .position = {0, 600}, .size = {1080, 1200}});
   Engine::GetRectTransform(*lower).SetAnchors({0, 0}, {1, 0});
   Engine::GetRectTransform(*lower).SetSizeDelta({0, 1200});
-  Build::AddImage(*lower, {0.93f, 0.95f, 0.99f, 1}, Shapes::RoundedRect(80));
+  Build::AddImage(*lower, {.color = {0.93f, 0.95f, 0.99f, 1}, .sprite = Shapes::RoundedRect(80)});
 
   // Header.
   m._keyCounter = BuildKeyCounter(ui);
 
   // The big preview of the chosen car.
-  Engine::Object* previewPanel = Kit::Panel("Preview", ui, {0.5f, 1}, {0, -400}, {960, 380}, {1, 1, 1, 0.22f}, 60, false);
-  Kit::LabelNode("Title", &previewPanel->transform(), {0.5f, 1}, {0, -50}, {600, 70}, Kit::Text("skin_header"), 58,
-                 {1, 1, 1, 1});
-  Engine::Object* floor = Build::Node("Floor", &previewPanel->transform(), {0.5f, 0.5f}, {0, -120}, {620, 120});
-  Build::AddImage(*floor, {0, 0, 0, 0.18f}, Shapes::SoftCircle());
-  Engine::Object* previewPic = Build::Fill("Picture", &previewPanel->transform());
+  Engine::Object* previewPanel =
+      Kit::Panel(ui, "Preview", {.anchor = {0.5f, 1}, .position = {0, -400}, .size = {960, 380}},
+                 {.color = {1, 1, 1, 0.22f}, .radius = 60, .shadow = false});
+  Build::Text(&previewPanel->transform(), "Title", {.anchor = {0.5f, 1}, .position = {0, -50}, .size = {600, 70}},
+              {.text = Kit::Text("skin_header"), .size = 58, .font = Localization::LanguageFont(), .bestFit = true});
+  Build::Image(&previewPanel->transform(), "Floor", {.position = {0, -120}, .size = {620, 120}},
+               {.color = {0, 0, 0, 0.18f}, .sprite = Shapes::SoftCircle()});
+  Engine::Object* previewPic = Build::Node(&previewPanel->transform(), "Picture", UiRect::Fill());
   auto& previewRaw = previewPic->AddComponent<Engine::UI::RawImage>();
   previewRaw.raycastTarget = false;
   Rewards::PreviewStageSettings ps;
@@ -772,14 +791,19 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   m._defaultCarSkin = fallback;
 
   // Tabs of the four kinds.
-  Engine::Object* tabs = Build::Node("Tabs", ui, {0.5f, 1}, {0, -654}, {960, 92});
+  Engine::Object* tabs = Build::Node(ui, "Tabs", {.anchor = {0.5f, 1}, .position = {0, -654}, .size = {960, 92}});
   for (int i = 0; i < 4; ++i) {
     const Reward::Type kind = kKinds[i];
     const Vec2 pos{(float(i) - 1.5f) * 240, 0};
-    Engine::Object* tab = Build::Node("Tab", &tabs->transform(), {0.5f, 0.5f}, pos, {226, 84});
-    auto& image = Build::AddImage(*tab, {1, 1, 1, 0.85f}, Shapes::RoundedRect(42), true);
-    auto& label = Kit::Label(*Build::Node("Label", &tab->transform(), {0.5f, 0.5f}, {0, 2}, {200, 64}),
-                             Kit::Text(KindTextKey(kind)), 38, KindColor(kind));
+    Engine::Object* tab = Build::Node(&tabs->transform(), "Tab", {.position = pos, .size = {226, 84}});
+    auto& image =
+        Build::AddImage(*tab, {.color = {1, 1, 1, 0.85f}, .sprite = Shapes::RoundedRect(42), .raycastTarget = true});
+    auto& label = Build::AddText(*Build::Node(&tab->transform(), "Label", {.position = {0, 2}, .size = {200, 64}}),
+                                 {.text = Kit::Text(KindTextKey(kind)),
+                                  .size = 38,
+                                  .color = KindColor(kind),
+                                  .font = Localization::LanguageFont(),
+                                  .bestFit = true});
     auto& b = Build::AddButton(*tab, image);
     b.pressedScale = 0.95f;
     Engine::Ref<SkinSceneManager> ref(&m);
@@ -791,10 +815,11 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   }
 
   // The grid of cells, slid sideways when paging.
-  Engine::Object* gridArea = Build::Node("GridArea", ui, {0.5f, 1}, {0, kGridTop}, {1080, 3 * (kCellSize.y + kCellGap)});
+  Engine::Object* gridArea = Build::Node(
+      ui, "GridArea", {.anchor = {0.5f, 1}, .position = {0, kGridTop}, .size = {1080, 3 * (kCellSize.y + kCellGap)}});
   Engine::GetRectTransform(*gridArea).SetPivot({0.5f, 1});
   gridArea->AddComponent<Engine::UI::RectMask>();
-  Engine::Object* grid = Build::Node("Content", &gridArea->transform(), {0.5f, 1}, {0, 0}, {1080, 0});
+  Engine::Object* grid = Build::Node(&gridArea->transform(), "Content", {.anchor = {0.5f, 1}, .size = {1080, 0}});
   m._contentRoot = &Engine::GetRectTransform(*grid);
   for (int i = 0; i < kColumns * kRows; ++i) {
     Engine::Object* cellObj = BuildCell(m, &grid->transform(), i, &stages->transform());
@@ -804,56 +829,68 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   // Arrows beside the grid.
   const float arrowY = kGridTop - 1.5f * (kCellSize.y + kCellGap);
   Engine::Ref<SkinSceneManager> mref(&m);
-  auto& prev = Kit::RoundButton("Prev", ui, {0, 1}, {52, arrowY}, 84, {1, 1, 1, 0.95f}, Kit::ArrowIcon(), [mref] {
-    if (SkinSceneManager* mm = mref.get()) mm->OnClickPrev();
-  });
+  auto& prev = Kit::RoundButton(ui, "Prev", {.anchor = {0, 1}, .position = {52, arrowY}, .size = {84, 84}},
+                                {.color = {1, 1, 1, 0.95f}, .icon = Kit::ArrowIcon()}, [mref] {
+                                  if (SkinSceneManager* mm = mref.get()) mm->OnClickPrev();
+                                });
   prev.transform().SetLocalEulerAngles({0, 0, 180});
   if (auto* icon = prev.gameObject().transform().Find("Icon")) SetTint(icon->gameObject().GetComponent<Engine::UI::Image>(), kInk);
   m._prev = &prev.gameObject();
-  auto& next = Kit::RoundButton("Next", ui, {1, 1}, {-52, arrowY}, 84, {1, 1, 1, 0.95f}, Kit::ArrowIcon(), [mref] {
-    if (SkinSceneManager* mm = mref.get()) mm->OnClickNext();
-  });
+  auto& next = Kit::RoundButton(ui, "Next", {.anchor = {1, 1}, .position = {-52, arrowY}, .size = {84, 84}},
+                                {.color = {1, 1, 1, 0.95f}, .icon = Kit::ArrowIcon()}, [mref] {
+                                  if (SkinSceneManager* mm = mref.get()) mm->OnClickNext();
+                                });
   if (auto* icon = next.gameObject().transform().Find("Icon")) SetTint(icon->gameObject().GetComponent<Engine::UI::Image>(), kInk);
   m._next = &next.gameObject();
 
   // Pager dots.
-  Engine::Object* pager = Build::Node("Pager", ui, {0.5f, 1}, {0, kGridTop - 3 * (kCellSize.y + kCellGap) - 20}, {600, 30});
+  Engine::Object* pager = Build::Node(
+      ui, "Pager",
+      {.anchor = {0.5f, 1}, .position = {0, kGridTop - 3 * (kCellSize.y + kCellGap) - 20}, .size = {600, 30}});
   m._pagerRoot = &pager->transform();
-  Engine::Object* dot = Build::Node("Dot", &pager->transform(), {0.5f, 0.5f}, {0, 0}, {26, 26});
-  auto& dotImage = Build::AddImage(*dot, {1, 1, 1, 1}, Shapes::Circle());
+  Engine::Object* dot = Build::Node(&pager->transform(), "Dot", {.size = {26, 26}});
+  auto& dotImage = Build::AddImage(*dot, {.sprite = Shapes::Circle()});
   dot->SetActive(false);
   m._pagerTemplate = &dotImage;
   // Dots are white or grey; a dark ring behind the row keeps both readable on the light panel.
-  Engine::Object* pagerBack = Build::Node("PagerBack", ui, {0.5f, 1}, {0, kGridTop - 3 * (kCellSize.y + kCellGap) - 20}, {420, 44});
-  Build::AddImage(*pagerBack, {0.2f, 0.3f, 0.45f, 0.35f}, Shapes::RoundedRect(22));
+  Engine::Object* pagerBack = Build::Node(
+      ui, "PagerBack",
+      {.anchor = {0.5f, 1}, .position = {0, kGridTop - 3 * (kCellSize.y + kCellGap) - 20}, .size = {420, 44}});
+  Build::AddImage(*pagerBack, {.color = {0.2f, 0.3f, 0.45f, 0.35f}, .sprite = Shapes::RoundedRect(22)});
   pagerBack->transform().SetSiblingIndex(pager->transform().GetSiblingIndex());
 
   // Footer: the unlock button on coin pages, an explanation on the others.
-  Engine::Object* footer = Build::Node("Footer", ui, {0.5f, 0}, {0, 398}, {1000, 150});
+  Engine::Object* footer = Build::Node(ui, "Footer", {.anchor = {0.5f, 0}, .position = {0, 398}, .size = {1000, 150}});
   m._footerRoot = &footer->transform();
-  auto& unlock = Kit::PillButton("Unlock", &footer->transform(), {0.5f, 0.5f}, {0, 0}, {600, 140}, kGreen, "", 50, [mref] {
-    if (SkinSceneManager* mm = mref.get()) mm->OnClickUnlock();
-  });
+  auto& unlock =
+      Kit::PillButton(&footer->transform(), "Unlock", {.size = {600, 140}}, {.color = kGreen, .textSize = 50}, [mref] {
+        if (SkinSceneManager* mm = mref.get()) mm->OnClickUnlock();
+      });
   m._unlockButton = &unlock.gameObject();
-  auto& unlockLabel = Kit::LabelNode("Label", &unlock.transform(), {0.5f, 0.5f}, {0, 30}, {520, 60},
-                                     Kit::Text("skin_unlock"), 48, {1, 1, 1, 1});
+  auto& unlockLabel = Build::Text(
+      &unlock.transform(), "Label", {.position = {0, 30}, .size = {520, 60}},
+      {.text = Kit::Text("skin_unlock"), .size = 48, .font = Localization::LanguageFont(), .bestFit = true});
   m._unlockButtonLabel = &unlockLabel;
-  Engine::Object* priceRow = Build::Node("Price", &unlock.transform(), {0.5f, 0.5f}, {0, -32}, {360, 64});
-  Engine::Object* coin = Build::Node("Coin", &priceRow->transform(), {0.5f, 0.5f}, {-80, 0}, {60, 60});
-  auto& coinImage = Build::AddImage(*coin, {1, 1, 1, 1}, Rewards::Icons::Coin());
-  auto& price = Kit::LabelNode("Amount", &priceRow->transform(), {0.5f, 0.5f}, {40, 0}, {180, 60}, "0", 50, {1, 1, 1, 1});
+  Engine::Object* priceRow = Build::Node(&unlock.transform(), "Price", {.position = {0, -32}, .size = {360, 64}});
+  Engine::Object* coin = Build::Node(&priceRow->transform(), "Coin", {.position = {-80, 0}, .size = {60, 60}});
+  auto& coinImage = Build::AddImage(*coin, {.sprite = Rewards::Icons::Coin()});
+  auto& price = Build::Text(&priceRow->transform(), "Amount", {.position = {40, 0}, .size = {180, 60}},
+                            {.text = "0", .size = 50, .font = Localization::LanguageFont(), .bestFit = true});
   price.alignment = Engine::UI::TextAnchor::MiddleLeft;
   m._unlockPrice = &price;
   m._unlockButtonGraphics = {Kit::FaceOf(unlock), &unlockLabel, &coinImage, &price};
   for (Engine::UI::Graphic* g : m._unlockButtonGraphics) m._unlockButtonColors.push_back(g ? g->color : Color{1, 1, 1, 1});
 
   auto explanation = [&](const char* name, const char* key, Engine::SpritePtr icon, const Color& color) {
-    Engine::Object* e = Kit::Panel(name, &footer->transform(), {0.5f, 0.5f}, {0, 0}, {880, 140}, {1, 1, 1, 1}, 48);
-    Engine::Object* disc = Build::Node("Icon", &e->transform(), {0, 0.5f}, {90, 0}, {112, 112});
-    Build::AddImage(*disc, color, Shapes::Circle());
-    Engine::Object* ic = Build::Node("Picture", &disc->transform(), {0.5f, 0.5f}, {0, 0}, {80, 80});
-    Build::AddImage(*ic, {1, 1, 1, 1}, std::move(icon));
-    auto& t = Kit::LabelNode("Text", &e->transform(), {0.5f, 0.5f}, {70, 0}, {660, 120}, Kit::Text(key), 40, kInk);
+    Engine::Object* e =
+        Kit::Panel(&footer->transform(), name, {.size = {880, 140}}, {.color = {1, 1, 1, 1}, .radius = 48});
+    Engine::Object* disc =
+        Build::Node(&e->transform(), "Icon", {.anchor = {0, 0.5f}, .position = {90, 0}, .size = {112, 112}});
+    Build::AddImage(*disc, {.color = color, .sprite = Shapes::Circle()});
+    Build::Image(&disc->transform(), "Picture", {.size = {80, 80}}, {.sprite = std::move(icon)});
+    auto& t = Build::Text(
+        &e->transform(), "Text", {.position = {70, 0}, .size = {660, 120}},
+        {.text = Kit::Text(key), .size = 40, .color = kInk, .font = Localization::LanguageFont(), .bestFit = true});
     t.alignment = Engine::UI::TextAnchor::MiddleLeft;
     e->SetActive(false);
     return e;
@@ -862,14 +899,18 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   m._keyRewardExplanation = explanation("KeyExplanation", "skin_key_hint", Rewards::Icons::Key(), {0.86f, 0.97f, 0.95f, 1});
 
   // Bottom bar: vibration switch, close, level selection.
-  Engine::Object* bottom = Build::Node("Bottom", ui, {0.5f, 0}, {0, 240}, {1080, 150});
-  m._vibrationButton = BuildVibrationButton(&Build::Node("Vibration", &bottom->transform(), {0, 0.5f}, {120, 0}, {150, 150})->transform(), 140);
-  Kit::PillButton("Close", &bottom->transform(), {0.5f, 0.5f}, {0, 0}, {340, 130}, {0.16f, 0.5f, 0.93f, 1},
-                  Kit::Text("skin_close"), 52, [mref] {
+  Engine::Object* bottom = Build::Node(ui, "Bottom", {.anchor = {0.5f, 0}, .position = {0, 240}, .size = {1080, 150}});
+  m._vibrationButton = BuildVibrationButton(
+      &Build::Node(&bottom->transform(), "Vibration", {.anchor = {0, 0.5f}, .position = {120, 0}, .size = {150, 150}})
+           ->transform(),
+      140);
+  Kit::PillButton(&bottom->transform(), "Close", {.size = {340, 130}},
+                  {.color = {0.16f, 0.5f, 0.93f, 1}, .text = Kit::Text("skin_close"), .textSize = 52}, [mref] {
                     if (SkinSceneManager* mm = mref.get()) mm->OnClickCloseButton();
                   });
-  auto& levels = Kit::RoundButton("LevelSelect", &bottom->transform(), {1, 0.5f}, {-120, 0}, 140,
-                                  {0.98f, 0.6f, 0.15f, 1}, Kit::ListIcon(), [mref] {
+  auto& levels = Kit::RoundButton(&bottom->transform(), "LevelSelect",
+                                  {.anchor = {1, 0.5f}, .position = {-120, 0}, .size = {140, 140}},
+                                  {.color = {0.98f, 0.6f, 0.15f, 1}, .icon = Kit::ListIcon()}, [mref] {
                                     if (SkinSceneManager* mm = mref.get()) mm->OnClickLevelSelection();
                                   });
   m._levelSelectButton = &levels.gameObject();

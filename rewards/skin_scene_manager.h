@@ -145,6 +145,8 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   int selectedLevelIndexInBundle() const override { return _selectedLevelIndexInBundle; }
   void Hide();
   void OnLevelSelected(int indexInBundle);
+  /// The level selection's own close: after a replayed level it closes this screen as well.
+  void OnLevelSelectionClosed();
   void SetControllable(bool controllable) { _isControllable = controllable; }
   bool controllable() const { return _isControllable; }
   bool visible() const;
@@ -179,6 +181,7 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   static float RouletteStepSeconds(int i);
 
  private:
+  void ToggleLevelSelection(int selectedIndex);
   void BuildPages();
   void UpdatePreview();
   void UpdateContent();
@@ -209,6 +212,7 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   std::vector<int> _lastRouletteCells;
   bool _shown = false;
   int _selectedLevelIndexInBundle = kNoSelection;
+  bool _closeWithLevelSelection = false;  // opened by the play screen at the list
 };
 
 /// Registers "SkinScene" and the plain level list the screen falls back to.

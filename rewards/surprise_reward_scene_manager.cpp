@@ -20,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "common/game_events.h"
+#include "presentation/localization_manager.h"
 #include "looks/car_skin.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
@@ -44,6 +45,7 @@ using Engine::Color;
 using Engine::Vec2;
 using Engine::Vec3;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 namespace Kit = Rewards::Kit;
 using LK = Localization::LocalizationKey;
@@ -56,6 +58,7 @@ void Reward3dPopup::HideDefaultCarSkin() {
 
 void Reward3dPopup::Hide() {
   _seq.Kill();
+  _opened = false;
   if (_animator) _animator->SetActive(false);
   _state.clear();
 }
@@ -84,12 +87,24 @@ void Reward3dPopup::PlayOpenCoin(int32_t coins) {
   if (_coinGetAnimation) _coinGetAnimation->Appear(coins);
 }
 
+void Reward3dPopup::Opened() {
+  if (_opened) return;
+  _opened = true;
+  if (onOpened) onOpened();
+}
+
 void Reward3dPopup::PlayOpen(bool skin) {
   if (_animator) _animator->SetActive(true);
   _seq.Kill();
+  _opened = false;
   Engine::Object* car = _carSkin.get();
   if (car) car->transform().SetLocalScale({0, 0, 0});
-  if (!_box) return;
+  if (!_box) {
+    // Nothing to burst open: the prize is there at once.
+    if (car) car->transform().SetLocalScale({1, 1, 1});
+    Opened();
+    return;
+  }
   Engine::Transform& box = *_box;
   box.gameObject().SetActive(true);
   box.SetLocalScale({1, 1, 1});
@@ -115,6 +130,9 @@ void Reward3dPopup::PlayOpen(bool skin) {
     });
     _seq.Append(Engine::Tween::Scale(car->transform(), 1, 0.45f).SetEase(Engine::Ease::OutBack));
   }
+  _seq.AppendCallback([self] {
+    if (auto* p = self.get()) p->Opened();
+  });
   _seq.SetLink(&gameObject());
 }
 
@@ -233,8 +251,9 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
     _loseItButton->SetAlpha(0);
   }
   if (_continueRoot) _continueRoot->SetActive(false);
-  if (_prizeLabel)
-    _prizeLabel->SetText(_isRewardSkin ? Kit::Text(LK::surpriseRewardHeader) : "+" + std::to_string(_rewardCoin));
+  _prizeShown = false;
+  if (_prizeNameRoot) _prizeNameRoot->SetActive(false);
+  if (_prizeName) _prizeName->SetText(PrizeName());
 
   Engine::Ref<SurpriseRewardSceneManager> self(this);
   _seq = Engine::Sequence::Create();
@@ -251,10 +270,8 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
     }
   });
   _seq.AppendInterval(0.25f);
-  if (free) {
-    if (_continueRoot) _continueRoot->SetActive(true);
-    if (_continueButton) _continueButton->SetAlpha(1);
-  } else {
+  // A free prize is taken with the continue control, which comes with the open box (OnPrizeShown).
+  if (!free) {
     if (_getButton)
       _seq.Append(Engine::Tween::Scale(_getButton->transform(), 1, 0.35f).SetEase(Engine::Ease::OutBack));
     if (_loseItButton) {
@@ -266,6 +283,41 @@ void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {
   _seq.SetLink(&gameObject());
   _callback = std::move(callback);
   _open = true;
+  if (_reward3dPopup)
+    _reward3dPopup->onOpened = [self] {
+      if (auto* m = self.get()) m->OnPrizeShown();
+    };
+  else
+    OnPrizeShown();
+}
+
+void SurpriseRewardSceneManager::OnPrizeShown() {
+  if (!_open || _claimed || _prizeShown) return;
+  _prizeShown = true;
+  if (_prizeNameRoot) {
+    _prizeNameRoot->SetActive(true);
+    _prizeNameRoot->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    Engine::Tween::Scale(_prizeNameRoot->transform(), 1, 0.3f).SetEase(Engine::Ease::OutBack).SetLink(_prizeNameRoot);
+  }
+  if (IsFree()) {
+    if (_continueRoot) _continueRoot->SetActive(true);
+    if (_continueButton) _continueButton->SetAlpha(1);
+  }
+}
+
+std::string SurpriseRewardSceneManager::PrizeName() const {
+  if (!_isRewardSkin) {
+    std::string text = Kit::Text(LK::surpriseRewardCoins);
+    const size_t at = text.find("{0}");
+    const std::string amount = std::to_string(_rewardCoin);
+    return at == std::string::npos ? amount : text.replace(at, 3, amount);
+  }
+  const auto& ids = Const::reward().surpriseCarSkinIds();
+  if (_surpriseSkinIndex < 0 || _surpriseSkinIndex >= int(ids.size())) return Kit::Text(LK::surpriseRewardNewCar);
+  const std::string key = LK::SkinName(ids[size_t(_surpriseSkinIndex)]);
+  const std::string name = Kit::Text(key);
+  // A skin the tables do not name yet is still a new car.
+  return name == key ? Kit::Text(LK::surpriseRewardNewCar) : name;
 }
 
 void SurpriseRewardSceneManager::Hide() {
@@ -284,7 +336,8 @@ void SurpriseRewardSceneManager::OnClickLose() {
 }
 
 void SurpriseRewardSceneManager::OnClickContinue() {
-  if (!_open || _claimed) return;
+  // Nothing to take before the box has opened.
+  if (!_open || _claimed || !_prizeShown) return;
   if (IsFree()) {
     _rewardWatched = true;
     Claim();
@@ -368,20 +421,22 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
   Engine::Canvas& canvas = Kit::MakeCanvas("Canvas", &screen->transform(), 20);
   m._canvas = &canvas;
   Engine::Transform* ui = &canvas.transform();
-  Engine::Object* bg = Build::Fill("Background", ui);
-  m._background = &Build::AddImage(*bg, {0.32f, 0.1f, 0.3f, 1}, nullptr, true);
-  Engine::Object* glow = Build::Node("Glow", &bg->transform(), {0.5f, 0.5f}, {0, 150}, {1500, 1500});
-  Build::AddImage(*glow, {1, 0.45f, 0.6f, 0.35f}, Shapes::SoftCircle());
-  Engine::Object* rays = Build::Node("Rays", &bg->transform(), {0.5f, 0.5f}, {0, 150}, {1300, 1300});
-  Build::AddImage(*rays, {1, 0.85f, 0.5f, 0.4f}, Rewards::Icons::Shine());
+  Engine::Object* bg = Build::Node(ui, "Background", UiRect::Fill());
+  m._background = &Build::AddImage(*bg, {.color = {0.32f, 0.1f, 0.3f, 1}, .raycastTarget = true});
+  Build::Image(&bg->transform(), "Glow", {.position = {0, 150}, .size = {1500, 1500}},
+               {.color = {1, 0.45f, 0.6f, 0.35f}, .sprite = Shapes::SoftCircle()});
+  Build::Image(&bg->transform(), "Rays", {.position = {0, 150}, .size = {1300, 1300}},
+               {.color = {1, 0.85f, 0.5f, 0.4f}, .sprite = Rewards::Icons::Shine()});
 
-  Engine::Object* title = Build::Node("Title", ui, {0.5f, 1}, {0, -330}, {860, 170});
-  Build::AddImage(*Build::Fill("Ribbon", &title->transform()), {0.95f, 0.33f, 0.47f, 1}, Shapes::RoundedRect(60));
-  m._prizeLabel = &Kit::LabelNode("Text", &title->transform(), {0.5f, 0.5f}, {0, 4}, {780, 130},
-                                  Kit::Text(LK::surpriseRewardHeader), 80, {1, 1, 1, 1});
+  Engine::Object* title = Build::Node(ui, "Title", {.anchor = {0.5f, 1}, .position = {0, -330}, .size = {860, 170}});
+  Build::AddImage(*Build::Node(&title->transform(), "Ribbon", UiRect::Fill()),
+                  {.color = {0.95f, 0.33f, 0.47f, 1}, .sprite = Shapes::RoundedRect(60)});
+  m._prizeLabel = &Build::Text(
+      &title->transform(), "Text", {.position = {0, 4}, .size = {780, 130}},
+      {.text = Kit::Text(LK::surpriseRewardHeader), .size = 80, .font = Localization::LanguageFont(), .bestFit = true});
 
   // The gift box and the prize car stand on a stage of their own.
-  Engine::Object* picture = Build::Node("Popup", ui, {0.5f, 0.5f}, {0, 150}, {960, 960});
+  Engine::Object* picture = Build::Node(ui, "Popup", {.position = {0, 150}, .size = {960, 960}});
   auto& raw = picture->AddComponent<Engine::UI::RawImage>();
   raw.raycastTarget = false;
   Rewards::PreviewStageSettings s;
@@ -417,6 +472,19 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
   popup._coinGetAnimation = BuildCoinGetAnimation(&screen->transform(), 20);
   if (popup._coinGetAnimation) popup._coinGetAnimation->Hide();
 
+  // The prize's name on a gold plate under the box.
+  Engine::Object* name = Build::Node(ui, "PrizeName", {.position = {0, -360}, .size = {820, 130}});
+  Build::Image(&name->transform(), "Shadow", {.position = {0, -8}, .size = {840, 140}},
+               {.color = {0, 0, 0, 0.35f}, .sprite = Shapes::RoundedRect(65)});
+  Build::Image(&name->transform(), "Face", UiRect::Fill(), {.color = gold, .sprite = Shapes::RoundedRect(65)});
+  Build::Image(&name->transform(), "Inner", UiRect::Fill(8),
+               {.color = {1, 0.93f, 0.62f, 1}, .sprite = Shapes::RoundedRect(57)});
+  m._prizeName = &Build::Text(&name->transform(), "Text", {.position = {0, 2}, .size = {760, 110}},
+                              {.text = "", .size = 64, .color = {0.55f, 0.22f, 0.3f, 1},
+                               .font = Localization::LanguageFont(), .bestFit = true});
+  m._prizeNameRoot = name;
+  name->SetActive(false);
+
   Engine::Ref<SurpriseRewardSceneManager> ref(&m);
   MovieButton* get = BuildMovieButton(ui, {0, -540}, {640, 170}, Kit::Text(LK::surpriseRewardAccept));
   if (get && get->trigger())
@@ -427,8 +495,9 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
 
   auto textButton = [&](const char* name, Vec2 pos, const std::string& text, int size, const Color& color,
                         std::function<void()> onClick) {
-    Engine::Object* o = Build::Node(name, ui, {0.5f, 0.5f}, pos, {560, 100});
-    auto& label = Kit::Label(*o, text, size, color);
+    Engine::Object* o = Build::Node(ui, name, {.position = pos, .size = {560, 100}});
+    auto& label = Build::AddText(
+        *o, {.text = text, .size = size, .color = color, .font = Localization::LanguageFont(), .bestFit = true});
     label.raycastTarget = true;
     auto& b = o->AddComponent<Engine::UI::Button>();
     b.targetGraphic = &label;
@@ -439,10 +508,16 @@ void BuildSurpriseRewardScreen(Engine::SceneFile& file) {
     if (auto* mm = ref.get()) mm->OnClickLose();
   });
   // The free prize's control is a big button rather than small text: it is the only way on.
-  Engine::Object* cont = Build::Node("Continue", ui, {0.5f, 0.5f}, {0, -580}, {600, 160});
-  auto& contBack = Build::AddImage(*Build::Fill("Face", &cont->transform()), {0.2f, 0.75f, 0.35f, 1}, Shapes::RoundedRect(80), true);
+  Engine::Object* cont = Build::Node(ui, "Continue", {.position = {0, -580}, .size = {600, 160}});
+  auto& contBack =
+      Build::AddImage(*Build::Node(&cont->transform(), "Face", UiRect::Fill()),
+                      {.color = {0.2f, 0.75f, 0.35f, 1}, .sprite = Shapes::RoundedRect(80), .raycastTarget = true});
   (void)contBack;
-  auto& contLabel = Kit::Label(*Build::Fill("Label", &cont->transform()), Kit::Text(LK::surpriseRewardProceed), 64, {1, 1, 1, 1});
+  auto& contLabel = Build::AddText(*Build::Node(&cont->transform(), "Label", UiRect::Fill()),
+                                   {.text = Kit::Text(LK::surpriseRewardProceed),
+                                    .size = 64,
+                                    .font = Localization::LanguageFont(),
+                                    .bestFit = true});
   auto& contButton = cont->AddComponent<Engine::UI::Button>();
   contButton.targetGraphic = &contBack;
   contButton.pressedScale = 0.94f;

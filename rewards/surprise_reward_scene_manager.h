@@ -49,10 +49,16 @@ class Reward3dPopup : public Engine::Component {
 
   Engine::Object* carSkin() const { return _carSkin.get(); }
   const std::string& state() const { return _state; }
+  /// The box has burst open and the prize stands in full view.
+  bool opened() const { return _opened; }
+  /// Runs once per opening, when the prize stands in full view.
+  std::function<void()> onOpened;
 
  private:
   void PlayOpen(bool skin);
+  void Opened();
   Engine::Ref<Engine::Object> _carSkin;
+  bool _opened = false;
   Engine::Sequence _seq;
   std::string _state;
 };
@@ -71,6 +77,10 @@ class SurpriseRewardSceneManager : public Engine::Component, public ISurpriseRew
   Engine::Object* _continueRoot = nullptr;  // the continue control's button around its text
   Reward3dPopup* _reward3dPopup = nullptr;
   Engine::UI::Text* _prizeLabel = nullptr;
+  /// The plate under the box naming the prize (the skin's name or the coins); it shows once the
+  /// box has opened.
+  Engine::Object* _prizeNameRoot = nullptr;
+  Engine::UI::Text* _prizeName = nullptr;
 
   /// Headless runs have nobody to tap: a free prize is taken after this long, and a paid one is
   /// left when no ad has paid out after _headlessGiveUpSeconds (auto-accept comes first when an
@@ -107,9 +117,14 @@ class SurpriseRewardSceneManager : public Engine::Component, public ISurpriseRew
   bool rewardWatched() const { return _rewardWatched; }
   bool visible() const;
   RewardController* controller() const { return _controller.get(); }
+  /// The prize's name in the player's language: the skin's name, or the coin amount.
+  std::string PrizeName() const;
+  /// The box has opened: the prize is named and, when free, the continue control is there.
+  bool prizeShown() const { return _prizeShown; }
 
  private:
   void EnsureController();
+  void OnPrizeShown();
   Engine::Sequence _seq;
   CompleteDelegate _callback;
   bool _isRewardSkin = false;
@@ -119,6 +134,7 @@ class SurpriseRewardSceneManager : public Engine::Component, public ISurpriseRew
   bool _rewardWatched = false;
   bool _claimed = false;
   bool _open = false;
+  bool _prizeShown = false;
   float _waited = 0;
   std::unique_ptr<RewardController> _controller;
 };

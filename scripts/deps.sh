@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(build-essential clang cmake ninja-build pkg-config
       libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
       libbullet-dev nlohmann-json3-dev libglm-dev libstb-dev libfreetype-dev
-      fonts-mplus fonts-noto-cjk libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev)
+      fonts-mplus fonts-noto-cjk libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+      libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes of clang 14
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

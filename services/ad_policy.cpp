@@ -1,11 +1,13 @@
 #include "services/ad_policy.h"
 
 #include "services/ad_manager.h"
+#include "engine/core/run_state.h"
 
 namespace Bayline {
 
 namespace {
-IAdPolicy* g_policy = nullptr;
+// Set by the core for its run; a policy left set ends with the run, never dangling into the next.
+Engine::RunValue<IAdPolicy*> g_policy;
 NoAdPolicy& Fallback() {
   static NoAdPolicy none;
   return none;
@@ -24,8 +26,8 @@ Engine::Routine AdManagerPolicy::CoShowRewardedSkipLevel() {
 }
 bool AdManagerPolicy::lastSucceeded() const { return manager_.lastSucceeded(); }
 
-IAdPolicy& AdPolicy() { return g_policy ? *g_policy : Fallback(); }
+IAdPolicy& AdPolicy() { return g_policy.value ? *g_policy.value : Fallback(); }
 
-void SetAdPolicy(IAdPolicy* policy) { g_policy = policy; }
+void SetAdPolicy(IAdPolicy* policy) { g_policy.value = policy; }
 
 }  // namespace Bayline

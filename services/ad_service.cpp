@@ -10,6 +10,7 @@
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
 #include "sdk/ads/ad_sdk.h"
 #include "sdk/ads/local_ad_network.h"
 #include "services/ad_keys.h"
@@ -437,23 +438,15 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   Engine::Object* canvasObj = Engine::Object::Create("EmergencyCanvas", &root->transform());
   canvasObj->AddComponent<Engine::Canvas>().sortingOrder = network.settings.sortingOrder + 1;
   canvasObj->AddComponent<Engine::UI::CanvasScaler>();
-  Engine::Object* buttonObj = Engine::Object::Create("EmergencyNextButton", &canvasObj->transform());
-  Engine::GetRectTransform(*buttonObj).Stretch();
-  auto& veil = buttonObj->AddComponent<Engine::UI::Image>();
-  veil.color = {0, 0, 0, 0.35f};
+  namespace Build = Engine::UI::Build;
+  auto& veil = Build::Image(&canvasObj->transform(), "EmergencyNextButton", Engine::UI::UiRect::Fill(),
+                            {.color = {0, 0, 0, 0.35f}, .raycastTarget = true});
+  Engine::Object* buttonObj = &veil.gameObject();
   auto& button = buttonObj->AddComponent<Engine::UI::Button>();
   button.targetGraphic = &veil;
-  Engine::Object* labelObj = Engine::Object::Create("Label", &buttonObj->transform());
-  auto& labelRect = Engine::GetRectTransform(*labelObj);
-  labelRect.SetAnchors({0.5f, 0}, {0.5f, 0});
-  labelRect.SetAnchoredPosition({0, 420});
-  labelRect.SetSizeDelta({900, 160});
-  auto& label = labelObj->AddComponent<Engine::UI::Text>();
-  label.SetFont("mplus-1c-heavy");
-  label.SetText(Bayline::Localization::LocalText(Bayline::Localization::LocalizationKey::adNext, "NEXT \xE2\x96\xB6"));
-  label.fontSize = 96;
-  label.alignment = Engine::UI::TextAnchor::MiddleCenter;
-  label.raycastTarget = false;
+  Build::Text(&buttonObj->transform(), "Label", {.anchor = {0.5f, 0}, .position = {0, 420}, .size = {900, 160}},
+              {.text = Bayline::Localization::LocalText(Bayline::Localization::LocalizationKey::adNext, "NEXT \xE2\x96\xB6"),
+               .size = 96});
   buttonObj->SetActive(false);
 
   auto& service = root->AddComponent<AdService>();

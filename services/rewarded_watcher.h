@@ -5,6 +5,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "engine/core/run_state.h"
 
 namespace Engine::UI {
 class Graphic;
@@ -17,7 +18,7 @@ class RewardedWatcher : public Engine::Component {
 
   /// Whether a rewarded ad is ready; the shell points it at the ad policy's CanShowRewarded.
   /// Empty: never ready.
-  static inline std::function<bool()> canShowRewarded;
+  static inline Engine::RunHook<bool()> canShowRewarded;
 
   void Awake() override;
   void Start() override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/platform/platform.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/shapes.h"
@@ -23,6 +24,7 @@ using Engine::Color;
 using Engine::Vec2;
 namespace UI = Engine::UI;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 
 constexpr const char* kFont = "mplus-1c-heavy";
@@ -36,7 +38,8 @@ const Color kGreen{0.16f, 0.7f, 0.36f, 1};
 
 /// A padlock: the consent dialog's sign for "your data". White, on a coloured disc.
 Engine::SpritePtr PadlockIcon() {
-  static Engine::SpritePtr sprite = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = Shapes::ToSprite(
       Shapes::Paint(160,
                     [](Vec2 p, float px) {
                       float body = Shapes::BoxDistance(p, {0, -0.32f}, {0.62f, 0.48f}, 0.16f);
@@ -50,27 +53,28 @@ Engine::SpritePtr PadlockIcon() {
                       return Color{1, 1, 1, cover};
                     }),
       "consent-padlock");
-  return sprite;
+  return sprite.value;
 }
 
 /// A white card with a soft shadow, centred on `parent`.
 Engine::Object* Card(const char* name, Engine::Transform* parent, Vec2 position, Vec2 size, float radius) {
-  Engine::Object* shadow = Build::Node("Shadow", parent, {0.5f, 0.5f}, position + Vec2{0, -14}, size + Vec2{80, 80});
-  Build::AddImage(*shadow, {0, 0, 0, 0.4f}, Shapes::Shadow(44));
-  Engine::Object* card = Build::Node(name, parent, {0.5f, 0.5f}, position, size);
+  Engine::Object* shadow =
+      Build::Node(parent, "Shadow", {.position = position + Vec2{0, -14}, .size = size + Vec2{80, 80}});
+  Build::AddImage(*shadow, {.color = {0, 0, 0, 0.4f}, .sprite = Shapes::Shadow(44)});
+  Engine::Object* card = Build::Node(parent, name, {.position = position, .size = size});
   // The card takes touches so a tap on it never reaches what lies under the dialog.
-  Build::AddImage(*card, {1, 1, 1, 1}, Shapes::RoundedRect(radius), true);
+  Build::AddImage(*card, {.sprite = Shapes::RoundedRect(radius), .raycastTarget = true});
   return card;
 }
 
 /// A rounded button with a centred caption.
 UI::Button& PillButton(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 position, Vec2 size,
                        const Color& fill, const std::string& caption, int fontSize, const Color& ink) {
-  Engine::Object* o = Build::Node(name, parent, anchor, position, size);
-  auto& img = Build::AddImage(*o, fill, Shapes::RoundedRect(size.y * 0.5f), true);
+  Engine::Object* o = Build::Node(parent, name, {.anchor = anchor, .position = position, .size = size});
+  auto& img = Build::AddImage(*o, {.color = fill, .sprite = Shapes::RoundedRect(size.y * 0.5f), .raycastTarget = true});
   auto& button = Build::AddButton(*o, img);
-  Engine::Object* label = Build::Fill("Label", &o->transform());
-  Build::AddLabel(*label, caption, fontSize, ink, Engine::Font::Load(kFont));
+  Build::Text(&o->transform(), "Label", UiRect::Fill(),
+              {.text = caption, .size = fontSize, .color = ink, .font = Engine::Font::Load(kFont)});
   return button;
 }
 
@@ -80,10 +84,11 @@ Engine::Object* BuildFpsView(Engine::Transform* parent) {
   auto& view = o->AddComponent<FpsView>();
   // Top left, under the key counter; a dark plate keeps it readable over any level, and it
   // lets every touch through.
-  Engine::Object* plate = Build::Node("Plate", &o->transform(), {0, 1}, {24 + 220, -230 - 88}, {440, 176});
-  Build::AddImage(*plate, {0.05f, 0.06f, 0.1f, 0.72f}, Shapes::RoundedRect(24));
-  Engine::Object* labelObj = Build::Fill("Label", &plate->transform(), 18);
-  auto& label = Build::AddLabel(*labelObj, "", 34, {0.75f, 1, 0.7f, 1}, Engine::Font::Load(kFont));
+  Engine::Object* plate =
+      Build::Node(&o->transform(), "Plate", {.anchor = {0, 1}, .position = {24 + 220, -230 - 88}, .size = {440, 176}});
+  Build::AddImage(*plate, {.color = {0.05f, 0.06f, 0.1f, 0.72f}, .sprite = Shapes::RoundedRect(24)});
+  auto& label = Build::Text(&plate->transform(), "Label", UiRect::Fill(18),
+                            {.size = 34, .color = {0.75f, 1, 0.7f, 1}, .font = Engine::Font::Load(kFont)});
   label.alignment = UI::TextAnchor::MiddleLeft;
   label.horizontalOverflow = UI::HorizontalWrapMode::Overflow;
   label.lineSpacing = 1.05f;
@@ -101,29 +106,30 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
   dialog.messageText = LocalText(Key::consentMessage, dialog.messageText);
   Engine::Ref<HyperCasual::GdprDialog> self = &dialog;
 
-  Engine::Object* dim = Build::Fill("BlackScreen", &o->transform());
-  auto& black = Build::AddImage(*dim, {0, 0, 0, 0.62f}, nullptr, true);
+  auto& black =
+      Build::Image(&o->transform(), "BlackScreen", UiRect::Fill(), {.color = {0, 0, 0, 0.62f}, .raycastTarget = true});
   black.SetEnabled(false);
   dialog.blackScreenImage = &black;
 
   // The card fades in on real time: the dialog stops the game's clock while it waits.
-  Engine::Object* group = Build::Fill("Window", &o->transform());
+  Engine::Object* group = Build::Node(&o->transform(), "Window", UiRect::Fill());
   auto& fade = group->AddComponent<Engine::CanvasGroup>();
   Engine::Tween::Fade(fade, 1, 0.25f).From(0).SetUpdate(true).SetEase(Engine::Ease::OutQuad);
   const Vec2 size{920, 1160};
   Engine::Object* card = Card("Card", &group->transform(), {0, 0}, size, 56);
   Engine::Transform* c = &card->transform();
 
-  Engine::Object* disc = Build::Node("IconDisc", c, {0.5f, 1}, {0, -170}, {200, 200});
-  Build::AddImage(*disc, kBlue, Shapes::Circle());
-  Build::AddImage(*Build::Node("Icon", &disc->transform(), {0.5f, 0.5f}, {0, 4}, {116, 116}), {1, 1, 1, 1},
-                  PadlockIcon());
+  Engine::Object* disc = Build::Node(c, "IconDisc", {.anchor = {0.5f, 1}, .position = {0, -170}, .size = {200, 200}});
+  Build::AddImage(*disc, {.color = kBlue, .sprite = Shapes::Circle()});
+  Build::AddImage(*Build::Node(&disc->transform(), "Icon", {.position = {0, 4}, .size = {116, 116}}),
+                  {.sprite = PadlockIcon()});
 
-  Engine::Object* title = Build::Node("Title", c, {0.5f, 1}, {0, -350}, {size.x - 80, 90});
-  Build::AddLabel(*title, LocalText(Key::consentTitle, "Your privacy"), 66, kInk, Engine::Font::Load(kFont));
+  Build::Text(c, "Title", {.anchor = {0.5f, 1}, .position = {0, -350}, .size = {size.x - 80, 90}},
+              {.text = LocalText(Key::consentTitle, "Your privacy"), .size = 66, .color = kInk, .font = Engine::Font::Load(kFont)});
 
-  Engine::Object* message = Build::Node("Message", c, {0.5f, 0.5f}, {0, 20}, {size.x - 140, 380});
-  auto& text = Build::AddLabel(*message, dialog.messageText, 44, kMutedInk, Engine::Font::Load(kFont));
+  auto& text =
+      Build::Text(c, "Message", {.position = {0, 20}, .size = {size.x - 140, 380}},
+                  {.text = dialog.messageText, .size = 44, .color = kMutedInk, .font = Engine::Font::Load(kFont)});
   text.lineSpacing = 1.2f;
   text.resizeTextForBestFit = true;
   text.resizeTextMinSize = 28;

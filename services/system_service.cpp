@@ -17,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "presentation/vibration.h"
 #include "presentation/vibrator.h"
@@ -370,6 +371,23 @@ void SystemService::OnRewardedAdEnd() {
 }
 
 // ---- resolution -------------------------------------------------------------------------------
+
+namespace {
+// The hub writes the render size for its run, and the next run starts from the program's
+// values; the screen's own size belongs to the window layer and stays.
+struct RenderSizeDefaults {
+  float renderScale = Bayline::RenderSettings::renderScale;
+  int renderWidth = Bayline::RenderSettings::renderWidth;
+  int renderHeight = Bayline::RenderSettings::renderHeight;
+  bool fullScreen = Bayline::RenderSettings::fullScreen;
+};
+const Engine::AtRunEnd kResetRenderSize([d = RenderSizeDefaults{}] {
+  Bayline::RenderSettings::renderScale = d.renderScale;
+  Bayline::RenderSettings::renderWidth = d.renderWidth;
+  Bayline::RenderSettings::renderHeight = d.renderHeight;
+  Bayline::RenderSettings::fullScreen = d.fullScreen;
+});
+}  // namespace
 
 float SystemService::UpdateResolution(float dpi, int /*msaa: carried, applied by nobody here*/) {
   const float w = float(physicalWidth_), h = float(physicalHeight_);

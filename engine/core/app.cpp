@@ -1,10 +1,14 @@
 #include "engine/core/app.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/input/event_system.h"
 #include "engine/physics/physics.h"
@@ -14,9 +18,29 @@
 namespace Engine {
 namespace {
 App* gCurrent = nullptr;
-}
+// Written by the signal handler, read by the frame loop: only a lock-free atomic flag is safe
+// to touch from a handler.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+}  // namespace
 
 App* App::current() { return gCurrent; }
+
+bool App::quitRequested() const { return quit_ || gStopSignal != 0; }
+
+void App::InstallStopSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking call in the frame loop returns early, and the loop sees the flag.
+  action.sa_flags = 0;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool App::stopSignalReceived() { return gStopSignal != 0; }
+void App::ClearStopSignal() { gStopSignal = 0; }
 
 App::App(AppSettings settings) : settings_(std::move(settings)), random_(settings_.seed) {
   previous_ = gCurrent;
@@ -45,6 +69,11 @@ App::~App() {
   prefs_->Save();
   prefs_.reset();
   gCurrent = previous_;
+  // The run is over once no app is left: its caches and hooks go with it (run_state.h).
+  if (!gCurrent) {
+    ResetRunState();
+    Time::Reset();
+  }
 }
 
 void App::RegisterDriven(Component* c) { driven_.push_back(Ref<Component>(c)); }
@@ -161,7 +190,7 @@ void App::Frame(float unscaledDt) {
     RunPendingStarts();
     ForDriven(Component::DriveFixedUpdate, [](Component* c) { c->FixedUpdate(); });
     tweens_->FixedUpdate(fdt);
-    physics_->Step(fdt);
+    if (physics_->simulationEnabled()) physics_->Step(fdt);
     Time::inFixedTimeStep = false;
   }
   if (steps == kMaxFixedStepsPerFrame && accumulator_ > fdt) accumulator_ = 0;  // a slow frame drops the rest
@@ -207,7 +236,7 @@ void App::Frame(float unscaledDt) {
 }
 
 void App::RunFrames(int count) {
-  for (int i = 0; i < count && !quit_; ++i) Frame();
+  for (int i = 0; i < count && !quitRequested(); ++i) Frame();
 }
 
 }  // namespace Engine

@@ -5,8 +5,8 @@
 //  1. platform events become pointer events and are delivered; scene and resource loads
 //     that were started earlier complete;
 //  2. fixed steps while the accumulator holds >= fixedDeltaTime (at most 8 a frame):
-//     FixedUpdate hooks, physics-update tweens, the physics step, then its contact and
-//     trigger callbacks;
+//     FixedUpdate hooks, physics-update tweens, the physics step (unless the simulation is
+//     switched off), then its contact and trigger callbacks;
 //  3. Update hooks, then delayed calls that are due;
 //  4. stepped routines resume (next frame, times, conditions);
 //  5. tweens advance;
@@ -42,6 +42,8 @@ struct AppSettings {
 class App {
  public:
   explicit App(AppSettings settings = {});
+  /// Destroys the scenes, then, when no other app is alive, every run-scoped static
+  /// (engine/core/run_state.h): a new app in the same process starts clean.
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -55,7 +57,17 @@ class App {
   void Frame() { Frame(settings_.headlessFrameTime); }
   void RunFrames(int count);
   void Quit() { quit_ = true; }
-  bool quitRequested() const { return quit_; }
+  /// Quit() was called, or a stop signal arrived (see InstallStopSignalHandlers).
+  bool quitRequested() const;
+  /// Makes SIGTERM and SIGINT ask the frame loop to stop instead of ending the process at
+  /// once: the handler only sets a flag, quitRequested() turns true, the loop ends after its
+  /// current frame and the normal shutdown runs (pending saves land). Install it before the
+  /// window opens, so the window layer keeps it. Calling it again is harmless.
+  static void InstallStopSignalHandlers();
+  /// Whether a stop signal arrived since the handlers were installed (or the flag was cleared).
+  static bool stopSignalReceived();
+  /// Forgets a received stop signal (tests).
+  static void ClearStopSignal();
 
   const AppSettings& settings() const { return settings_; }
   int targetFrameRate() const { return targetFrameRate_; }

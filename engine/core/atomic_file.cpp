@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/core/log.h"
 
@@ -26,15 +27,46 @@ void SyncDir(const std::string& path) {
   ::fsync(fd);  // EINVAL on some file systems: nothing to do about it
   ::close(fd);
 }
-}  // namespace
 
-bool Write(const std::string& path, const void* data, size_t size, std::string* error) {
+struct Outcomes {
+  std::mutex mutex;
+  std::vector<WriteFailure> failing;  // latest outcome of each path that failed
+  uint64_t failures = 0;
+  std::function<int(const std::string&)> fault;
+};
+Outcomes& outcomes() {
+  static Outcomes o;
+  return o;
+}
+void NoteOutcome(const std::string& path, const std::string* failure) {
+  Outcomes& o = outcomes();
+  std::lock_guard lock(o.mutex);
+  auto it = std::find_if(o.failing.begin(), o.failing.end(), [&](const WriteFailure& f) { return f.path == path; });
+  if (!failure) {
+    if (it != o.failing.end()) o.failing.erase(it);
+    return;
+  }
+  ++o.failures;
+  if (it != o.failing.end()) it->reason = *failure;
+  else o.failing.push_back({path, *failure});
+}
+int InjectedFault(const std::string& path) {
+  Outcomes& o = outcomes();
+  std::lock_guard lock(o.mutex);
+  return o.fault ? o.fault(path) : 0;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size, std::string* error) {
   const std::string tmp = path + ".tmp";
   auto fail = [&](std::string msg) {
     if (error) *error = std::move(msg);
     ::unlink(tmp.c_str());
     return false;
   };
+  if (int injected = InjectedFault(path)) {
+    errno = injected;
+    return fail(Errno("write", tmp));
+  }
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(Errno("open", tmp));
   const char* p = static_cast<const char*>(data);
@@ -59,6 +91,31 @@ bool Write(const std::string& path, const void* data, size_t size, std::string* 
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(Errno("rename", tmp));
   SyncDir(path);
   return true;
+}
+}  // namespace
+
+bool Write(const std::string& path, const void* data, size_t size, std::string* error) {
+  std::string reason;
+  bool ok = WriteFile(path, data, size, &reason);
+  NoteOutcome(path, ok ? nullptr : &reason);
+  if (error) *error = reason;
+  return ok;
+}
+
+std::vector<WriteFailure> FailedWrites() {
+  Outcomes& o = outcomes();
+  std::lock_guard lock(o.mutex);
+  return o.failing;
+}
+uint64_t WriteFailureCount() {
+  Outcomes& o = outcomes();
+  std::lock_guard lock(o.mutex);
+  return o.failures;
+}
+void SetWriteFault(std::function<int(const std::string& path)> fault) {
+  Outcomes& o = outcomes();
+  std::lock_guard lock(o.mutex);
+  o.fault = std::move(fault);
 }
 
 std::optional<std::string> ReadAll(const std::string& path, size_t maxBytes, bool* tooLarge) {
@@ -96,6 +153,10 @@ bool Rename(const std::string& from, const std::string& to) { return ::rename(fr
 bool MakeDirs(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  // A path that is already a folder is fine; one that names a file (or lies under one) is not.
+  if (!ec && !std::filesystem::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  std::string reason = "create folder " + dir + ": " + ec.message();
+  NoteOutcome(dir, ec ? &reason : nullptr);
   return !ec;
 }
 

@@ -20,6 +20,21 @@ inline bool Write(const std::string& path, const std::string& text, std::string*
   return Write(path, text.data(), text.size(), error);
 }
 
+/// What became of the writes so far. Every Write and MakeDirs leaves its outcome under its path,
+/// so the game can tell the player when saving stops working, and a run can tell at its end
+/// whether its latest saves reached the disk. Safe from any thread.
+struct WriteFailure {
+  std::string path;
+  std::string reason;  // what failed, with the system's words ("No space left on device")
+};
+/// The paths whose latest write failed, in the order they first failed.
+std::vector<WriteFailure> FailedWrites();
+/// How many writes have failed since the start; it only grows, so a caller can notice a new one.
+uint64_t WriteFailureCount();
+/// Tests: every write to a path for which `fault` returns an errno fails with it, as a full disk
+/// (ENOSPC) or a read-only folder (EROFS) would, before anything is touched. Empty: no faults.
+void SetWriteFault(std::function<int(const std::string& path)> fault);
+
 /// No size limit on a read.
 inline constexpr size_t kAnySize = ~size_t(0);
 

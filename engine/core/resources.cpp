@@ -7,6 +7,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/bounded_json.h"
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 
 namespace fs = std::filesystem;
 
@@ -15,22 +16,23 @@ namespace {
 std::string& RootRef() {
   static std::string root = [] {
     if (const char* env = std::getenv("BAYLINE_ASSETS")) return std::string(env);
-    return std::string(BAYLINE_ASSETS_DIR);
+    return Resources::DefaultRoot();
   }();
   return root;
 }
 std::map<std::string, std::string>& Cache() {
-  static std::map<std::string, std::string> c;
-  return c;
+  static RunValue<std::map<std::string, std::string>> c;
+  return c.value;
 }
 struct PendingText {
   std::string path;
   std::function<void(std::optional<std::string>)> done;
   std::shared_ptr<AsyncOperation> op;
 };
+// A load still pending when the run ends is dropped with it: its callback may hold the run's objects.
 std::vector<PendingText>& PendingTexts() {
-  static std::vector<PendingText> p;
-  return p;
+  static RunValue<std::vector<PendingText>> p;
+  return p.value;
 }
 // Resource paths come from data and may be edited: refuse anything that climbs out of the root.
 bool SafePath(const std::string& p) {
@@ -41,12 +43,27 @@ bool SafePath(const std::string& p) {
 }
 }  // namespace
 
+std::string Resources::DefaultRoot() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::string installed = (exe.parent_path().parent_path() / "share" / "bayline" / "assets").string();
+    if (IsAssetFolder(installed)) return installed;
+  }
+  return BAYLINE_ASSETS_DIR;
+}
+
+bool Resources::IsAssetFolder(const std::string& dir) {
+  std::error_code ec;
+  return !dir.empty() && fs::is_regular_file(fs::path(dir) / "Fonts" / "fontmap.json", ec);
+}
+
 void Resources::SetRoot(std::string root) { RootRef() = std::move(root); Cache().clear(); }
 const std::string& Resources::root() { return RootRef(); }
 
 std::map<std::string, Resources::PrefabFactory>& Resources::prefabs() {
-  static std::map<std::string, PrefabFactory> m;
-  return m;
+  static RunValue<std::map<std::string, PrefabFactory>> m;
+  return m.value;
 }
 void Resources::RegisterPrefab(const std::string& path, PrefabFactory factory) { prefabs()[path] = std::move(factory); }
 bool Resources::HasPrefab(const std::string& path) { return prefabs().count(path) > 0; }

@@ -18,11 +18,17 @@ class Resources {
  public:
   using PrefabFactory = std::function<Object*(Transform* parent)>;
 
-  /// The folder data files are read from (default: the source tree's assets/).
+  /// The folder data files are read from: $BAYLINE_ASSETS when set, else DefaultRoot().
   static void SetRoot(std::string root);
   static const std::string& root();
+  /// Where the assets are when nobody says: `<executable's folder>/../share/bayline/assets` (an
+  /// installed game) when that holds assets, else the source tree's assets/ (a development build).
+  static std::string DefaultRoot();
+  /// Whether `dir` holds assets: it has the font map every run reads (Fonts/fontmap.json).
+  static bool IsAssetFolder(const std::string& dir);
 
-  /// Registers a prefab: `factory` builds a fresh object tree under the given parent.
+  /// Registers a prefab: `factory` builds a fresh object tree under the given parent. The
+  /// registrations, like the cached file contents, last for the run (engine/core/run_state.h).
   static void RegisterPrefab(const std::string& path, PrefabFactory factory);
   static bool HasPrefab(const std::string& path);
   /// Builds the prefab at `path`; nullptr and an error line if there is none.

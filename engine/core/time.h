@@ -16,9 +16,12 @@ struct Time {
   static inline float maximumDeltaTime = 1.0f / 3.0f;
   static inline int64_t frameCount = 0;
   static inline bool inFixedTimeStep = false;
+  /// Every field back to its initial value (each app starts its clocks afresh).
   static void Reset() {
     time = deltaTime = unscaledTime = unscaledDeltaTime = realtimeSinceStartup = fixedTime = 0;
+    fixedDeltaTime = 0.02f;
     timeScale = 1;
+    maximumDeltaTime = 1.0f / 3.0f;
     frameCount = 0;
     inFixedTimeStep = false;
   }

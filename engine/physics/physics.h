@@ -89,6 +89,12 @@ class PhysicsWorld {
   Vec3 gravity() const { return gravity_; }
   void SetGravity(const Vec3& g);
 
+  /// Whether the frame loop steps the world. Switched off, every body keeps its pose and its
+  /// velocity until it is switched on again (a screen over the level freezes it); Step itself
+  /// still runs when called directly.
+  bool simulationEnabled() const { return simulationEnabled_; }
+  void SetSimulationEnabled(bool enabled) { simulationEnabled_ = enabled; }
+
   /// The nearest hit along the ray within maxDistance on the layers of layerMask.
   bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit,
                float maxDistance = INFINITY, uint32_t layerMask = 0xFFFFFFFFu, bool hitTriggers = false);
@@ -129,6 +135,7 @@ class PhysicsWorld {
   void BodyChanged(Rigidbody& rb);
 
   Vec3 gravity_{0, -9.81f, 0};  // before impl_: the Bullet world reads it when built
+  bool simulationEnabled_ = true;
   std::unique_ptr<Impl> impl_;
 };
 

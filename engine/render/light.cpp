@@ -1,9 +1,29 @@
 #include "engine/render/light.h"
+#include "engine/core/run_state.h"
 
 #include <algorithm>
 
+
 namespace Engine {
+
 namespace {
+// A level's lighting writes the render settings; each run starts from the values the program
+// starts with (the header's initialisers run before this file's).
+struct RenderDefaults {
+  Color ambientLight = RenderSettings::ambientLight;
+  float ambientIntensity = RenderSettings::ambientIntensity;
+  float shadowDistance = RenderSettings::shadowDistance;
+  int shadowMapSize = RenderSettings::shadowMapSize;
+  float renderScale = RenderSettings::renderScale;
+};
+const AtRunEnd kResetRenderSettings([d = RenderDefaults{}] {
+  RenderSettings::ambientLight = d.ambientLight;
+  RenderSettings::ambientIntensity = d.ambientIntensity;
+  RenderSettings::shadowDistance = d.shadowDistance;
+  RenderSettings::shadowMapSize = d.shadowMapSize;
+  RenderSettings::renderScale = d.renderScale;
+});
+
 std::vector<Light*>& Lights() {
   static std::vector<Light*> v;
   return v;

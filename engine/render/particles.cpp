@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/app.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
@@ -15,14 +16,15 @@ namespace {
 constexpr float kGravity = -9.81f;
 
 const MaterialPtr& DefaultMaterial() {
-  static MaterialPtr m = [] {
+  static RunValue<MaterialPtr> m;
+  if (!m.value) m.value = [] {
     MaterialPtr mat = Material::Create(Shader::Sprite, "Default-Particle", {1, 1, 1, 1}, ParticleSystem::DefaultTexture());
     mat->blend = BlendMode::Alpha;
     mat->depthWrite = false;
     mat->cull = CullMode::Off;
     return mat;
   }();
-  return m;
+  return m.value;
 }
 
 Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -30,7 +32,8 @@ Color Mul(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * 
 }  // namespace
 
 const TexturePtr& ParticleSystem::DefaultTexture() {
-  static TexturePtr t = [] {
+  static RunValue<TexturePtr> t;
+  if (!t.value) t.value = [] {
     constexpr int n = 32;
     Image img(n, n);
     for (int y = 0; y < n; ++y)
@@ -44,7 +47,7 @@ const TexturePtr& ParticleSystem::DefaultTexture() {
     TexturePtr tex = Texture::FromImage(std::move(img), "Default-Particle");
     return tex;
   }();
-  return t;
+  return t.value;
 }
 
 ParticleSystem::ParticleSystem() = default;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/render/gl.h"
 
 namespace Engine {
@@ -60,13 +61,14 @@ std::shared_ptr<Texture> Texture::Solid(const Color& c) {
 }
 
 const std::shared_ptr<Texture>& Texture::White() {
-  static std::shared_ptr<Texture> white = [] {
+  static RunValue<std::shared_ptr<Texture>> white;
+  if (!white.value) white.value = [] {
     auto t = Solid({1, 1, 1, 1});
     t->name = "White";
     t->filterMode = FilterMode::Point;
     return t;
   }();
-  return white;
+  return white.value;
 }
 
 Color Texture::GetPixel(int x, int y) const {

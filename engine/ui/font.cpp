@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 
 namespace Engine {
 
@@ -57,8 +59,10 @@ struct FontMap {
   std::map<std::string, FontMapEntry> entries;
 };
 
+// The map is read from the resources, whose root may change between runs: it lasts one run.
 const FontMap& Map() {
-  static FontMap map = [] {
+  static RunValue<std::optional<FontMap>> map;
+  if (!map.value) map.value = [] {
     FontMap m;
     auto j = Resources::LoadJson("Fonts/fontmap");
     if (!j || !j->is_object()) {
@@ -84,12 +88,12 @@ const FontMap& Map() {
     }
     return m;
   }();
-  return map;
+  return *map.value;
 }
 
 std::map<std::string, std::shared_ptr<Font>>& Cache() {
-  static std::map<std::string, std::shared_ptr<Font>> c;
-  return c;
+  static RunValue<std::map<std::string, std::shared_ptr<Font>>> c;
+  return c.value;
 }
 
 std::string StripFolder(const std::string& s) { return s.rfind("Fonts/", 0) == 0 ? s.substr(6) : s; }

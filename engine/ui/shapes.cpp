@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/core/run_state.h"
 #include "engine/render/texture.h"
 
 namespace Engine::UI::Shapes {
@@ -22,7 +23,8 @@ constexpr float kBorderPx = 62;
 constexpr float kShadowFadePx = 40;
 
 TexturePtr PanelTexture() {
-  static TexturePtr tex = [] {
+  static RunValue<TexturePtr> tex;
+  if (!tex.value) tex.value = [] {
     ::Engine::Image img = Paint(kPanelPx, [](Vec2 p, float px) {
       // In pixels from the centre: the rounded box fills the whole picture.
       const float half = kPanelPx * 0.5f;
@@ -33,11 +35,12 @@ TexturePtr PanelTexture() {
     auto t = Texture::FromImage(std::move(img), "ui-rounded-panel");
     return t;
   }();
-  return tex;
+  return tex.value;
 }
 
 TexturePtr ShadowTexture() {
-  static TexturePtr tex = [] {
+  static RunValue<TexturePtr> tex;
+  if (!tex.value) tex.value = [] {
     ::Engine::Image img = Paint(kPanelPx, [](Vec2 p, float) {
       const float half = kPanelPx * 0.5f;
       const float core = half - kShadowFadePx;
@@ -48,7 +51,7 @@ TexturePtr ShadowTexture() {
     });
     return Texture::FromImage(std::move(img), "ui-soft-shadow");
   }();
-  return tex;
+  return tex.value;
 }
 }  // namespace
 
@@ -128,10 +131,10 @@ Color Over(const Color& top, const Color& bottom) {
 
 SpritePtr RoundedRect(float radius) {
   // One sprite per radius over the shared texture: the pixels per unit set the corner size.
-  static std::map<int, SpritePtr> cache;
+  static RunValue<std::map<int, SpritePtr>> cache;
   radius = std::max(1.0f, radius);
   int key = int(std::lround(radius * 10));
-  auto& s = cache[key];
+  auto& s = cache.value[key];
   if (!s) {
     s = Sprite::Create(PanelTexture(), "ui-rounded-panel", kCornerPx * 100.0f / radius);
     s->border = {kBorderPx, kBorderPx, kBorderPx, kBorderPx};
@@ -140,30 +143,34 @@ SpritePtr RoundedRect(float radius) {
 }
 
 SpritePtr Circle() {
-  static SpritePtr s = ToSprite(Paint(128, [](Vec2 p, float px) {
-                                  return Color{1, 1, 1, Coverage(CircleDistance(p, {0, 0}, 1 - px), px)};
-                                }),
-                                "ui-disc");
-  return s;
+  static RunValue<SpritePtr> s;
+  if (!s.value)
+    s.value = ToSprite(Paint(128, [](Vec2 p, float px) {
+                         return Color{1, 1, 1, Coverage(CircleDistance(p, {0, 0}, 1 - px), px)};
+                       }),
+                       "ui-disc");
+  return s.value;
 }
 
 SpritePtr SoftCircle() {
-  static SpritePtr s = ToSprite(Paint(128,
-                                      [](Vec2 p, float) {
-                                        // Solid to 0.6 of the radius, then a smooth fall to the edge.
-                                        float t = std::clamp((std::sqrt(p.x * p.x + p.y * p.y) - 0.6f) / 0.4f, 0.0f, 1.0f);
-                                        float a = 1 - t * t * (3 - 2 * t);
-                                        return Color{0, 0, 0, a};
-                                      }),
-                                "ui-soft-disc");
-  return s;
+  static RunValue<SpritePtr> s;
+  if (!s.value)
+    s.value = ToSprite(Paint(128,
+                             [](Vec2 p, float) {
+                               // Solid to 0.6 of the radius, then a smooth fall to the edge.
+                               float t = std::clamp((std::sqrt(p.x * p.x + p.y * p.y) - 0.6f) / 0.4f, 0.0f, 1.0f);
+                               float a = 1 - t * t * (3 - 2 * t);
+                               return Color{0, 0, 0, a};
+                             }),
+                       "ui-soft-disc");
+  return s.value;
 }
 
 SpritePtr Shadow(float spread) {
-  static std::map<int, SpritePtr> cache;
+  static RunValue<std::map<int, SpritePtr>> cache;
   spread = std::max(1.0f, spread);
   int key = int(std::lround(spread * 10));
-  auto& s = cache[key];
+  auto& s = cache.value[key];
   if (!s) {
     s = Sprite::Create(ShadowTexture(), "ui-soft-shadow", kShadowFadePx * 100.0f / spread);
     const float b = kPanelPx * 0.5f;

@@ -1,5 +1,7 @@
 #include "engine/ui/ui_build.h"
 
+#include <algorithm>
+
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -7,53 +9,60 @@
 
 namespace Engine::UI::Build {
 
-Object* Node(const char* name, Transform* parent, Vec2 anchor, Vec2 position, Vec2 size) {
+Object* Node(Transform* parent, const std::string& name, const UiRect& rect) {
   Object* o = Object::Create(name, parent);
   auto& r = GetRectTransform(*o);
-  r.SetAnchors(anchor, anchor);
-  r.SetAnchoredPosition(position);
-  r.SetSizeDelta(size);
+  r.SetAnchors(rect.anchor, rect.anchorMax.value_or(rect.anchor));
+  r.SetPivot(rect.pivot);
+  r.SetAnchoredPosition(rect.position);
+  r.SetSizeDelta(rect.size);
   return o;
 }
 
-Object* Fill(const char* name, Transform* parent, float inset) {
-  Object* o = Object::Create(name, parent);
-  auto& r = GetRectTransform(*o);
-  r.Stretch();
-  r.SetSizeDelta({-2 * inset, -2 * inset});
-  return o;
-}
-
-Image& AddImage(Object& o, const Color& color, SpritePtr sprite, bool raycastTarget) {
-  auto& img = o.AddComponent<Image>();
-  img.color = color;
-  img.raycastTarget = raycastTarget;
-  if (sprite) {
-    img.type = sprite->border == Vec4{0, 0, 0, 0} ? ImageType::Simple : ImageType::Sliced;
-    img.sprite = std::move(sprite);
+UI::Image& AddImage(Object& o, const ImageDef& def) {
+  auto& img = o.AddComponent<UI::Image>();
+  img.color = def.color;
+  img.raycastTarget = def.raycastTarget;
+  if (def.sprite) {
+    img.type = def.sprite->border == Vec4{0, 0, 0, 0} ? ImageType::Simple : ImageType::Sliced;
+    img.sprite = def.sprite;
   }
   return img;
 }
 
-Text& AddLabel(Object& o, const std::string& text, int fontSize, const Color& color, FontPtr font) {
-  auto& t = o.AddComponent<Text>();
-  if (font) t.SetFont(std::move(font));
-  else t.SetFont(Font::Default());
-  t.SetText(text);
-  t.fontSize = fontSize;
-  t.color = color;
-  t.alignment = TextAnchor::MiddleCenter;
+UI::Text& AddText(Object& o, const TextDef& def) {
+  auto& t = o.AddComponent<UI::Text>();
+  t.SetFont(def.font ? def.font : Font::Default());
+  t.SetText(def.text);
+  t.fontSize = def.size;
+  t.color = def.color;
+  t.alignment = def.alignment;
+  t.horizontalOverflow = def.wrap ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow;
   // A line taller than its box still shows: fonts with tall line gaps would drop it otherwise.
   t.verticalOverflow = VerticalWrapMode::Overflow;
+  t.lineSpacing = def.lineSpacing;
+  if (def.bestFit) {
+    t.resizeTextForBestFit = true;
+    t.resizeTextMaxSize = def.size;
+    t.resizeTextMinSize = def.minSize > 0 ? def.minSize : std::max(10, def.size / 2);
+  }
   t.raycastTarget = false;
   return t;
 }
 
-Button& AddButton(Object& o, Image& target) {
+UI::Image& Image(Transform* parent, const std::string& name, const UiRect& rect, const ImageDef& def) {
+  return AddImage(*Node(parent, name, rect), def);
+}
+
+UI::Text& Text(Transform* parent, const std::string& name, const UiRect& rect, const TextDef& def) {
+  return AddText(*Node(parent, name, rect), def);
+}
+
+Button& AddButton(Object& o, UI::Image& target, float pressedScale) {
   target.raycastTarget = true;
   auto& b = o.AddComponent<Button>();
   b.targetGraphic = &target;
-  b.pressedScale = 0.95f;
+  b.pressedScale = pressedScale;
   return b;
 }
 

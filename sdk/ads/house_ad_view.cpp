@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
 
 namespace Sdk {
 
@@ -13,6 +14,7 @@ namespace {
 using Engine::Color;
 using Engine::Vec2;
 namespace UI = Engine::UI;
+namespace Build = Engine::UI::Build;
 
 // The house ads advertise the game itself, so they use its four car colours.
 const Color kCarColors[4] = {{0.93f, 0.20f, 0.18f, 1}, {0.20f, 0.35f, 0.95f, 1}, {0.18f, 0.72f, 0.32f, 1},
@@ -20,59 +22,27 @@ const Color kCarColors[4] = {{0.93f, 0.20f, 0.18f, 1}, {0.20f, 0.35f, 0.95f, 1},
 const Color kNight{0.05f, 0.10f, 0.22f, 1};
 const Color kAsphalt{0.22f, 0.24f, 0.28f, 1};
 const Color kWhite{1, 1, 1, 1};
-constexpr const char* kFont = "mplus-1c-heavy";
-
-Engine::Object* Rect(const char* name, Engine::Transform* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size) {
-  Engine::Object* o = Engine::Object::Create(name, parent);
-  auto& r = Engine::GetRectTransform(*o);
-  r.SetAnchors(anchorMin, anchorMax);
-  r.SetAnchoredPosition(pos);
-  r.SetSizeDelta(size);
-  return o;
-}
-
-UI::Image& Panel(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, Color color,
-                 bool raycast = false) {
-  auto& img = Rect(name, parent, anchor, anchor, pos, size)->AddComponent<UI::Image>();
-  img.color = color;
-  img.raycastTarget = raycast;
-  return img;
-}
-
-UI::Text& Label(const char* name, Engine::Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size, const std::string& text,
-                int fontSize, Color color) {
-  auto& t = Rect(name, parent, anchor, anchor, pos, size)->AddComponent<UI::Text>();
-  t.SetFont(kFont);
-  t.SetText(text);
-  t.fontSize = fontSize;
-  t.color = color;
-  t.alignment = UI::TextAnchor::MiddleCenter;
-  t.horizontalOverflow = UI::HorizontalWrapMode::Overflow;
-  t.verticalOverflow = UI::VerticalWrapMode::Overflow;
-  t.raycastTarget = false;
-  return t;
-}
 
 /// A little parking lot: four cars at the bottom, their spots at the top, and the red car's
 /// route drawn as a ribbon between them, the way the game's first level looks.
 void ParkingScene(Engine::Transform* parent) {
-  auto& lot = Panel("Lot", parent, {0.5f, 0.5f}, {0, -20}, {820, 720}, kAsphalt);
+  auto& lot = Build::Image(parent, "Lot", {.position = {0, -20}, .size = {820, 720}}, {.color = kAsphalt});
   Engine::Transform* t = &lot.transform();
   for (int i = 0; i < 4; ++i) {
     float x = -300 + 200 * float(i);
     Color spot = kCarColors[i];
     spot.a = 0.35f;
-    Panel("Spot", t, {0.5f, 0.5f}, {x, 240}, {150, 220}, spot);
-    Panel("SpotLine", t, {0.5f, 0.5f}, {x - 85, 240}, {10, 240}, {1, 1, 1, 0.8f});
+    Build::Image(t, "Spot", {.position = {x, 240}, .size = {150, 220}}, {.color = spot});
+    Build::Image(t, "SpotLine", {.position = {x - 85, 240}, .size = {10, 240}}, {.color = {1, 1, 1, 0.8f}});
     // The cars stand in another order than their spots, so the red car's route crosses the lot.
     int car = (i + 3) % 4;
-    Panel("Car", t, {0.5f, 0.5f}, {x, -250}, {110, 190}, kCarColors[car]);
-    Panel("Cabin", t, {0.5f, 0.5f}, {x, -230}, {80, 80}, {0.85f, 0.92f, 1, 0.9f});
+    Build::Image(t, "Car", {.position = {x, -250}, .size = {110, 190}}, {.color = kCarColors[car]});
+    Build::Image(t, "Cabin", {.position = {x, -230}, .size = {80, 80}}, {.color = {0.85f, 0.92f, 1, 0.9f}});
   }
   Color route = kCarColors[0];
-  Panel("RouteUp", t, {0.5f, 0.5f}, {-100, -50}, {26, 210}, route);
-  Panel("RouteAcross", t, {0.5f, 0.5f}, {-200, 60}, {226, 26}, route);
-  Panel("RouteToSpot", t, {0.5f, 0.5f}, {-300, 110}, {26, 100}, route);
+  Build::Image(t, "RouteUp", {.position = {-100, -50}, .size = {26, 210}}, {.color = route});
+  Build::Image(t, "RouteAcross", {.position = {-200, 60}, .size = {226, 26}}, {.color = route});
+  Build::Image(t, "RouteToSpot", {.position = {-300, 110}, .size = {26, 100}}, {.color = route});
 }
 
 std::string CountdownText(const HouseAdTexts& texts, HouseAdKind kind, float remaining) {
@@ -97,30 +67,41 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
   root_ = root;
   Engine::Transform* t = &root->transform();
 
-  Panel("AdTag", t, {0, 1}, {90, -70}, {120, 64}, {1, 1, 1, 0.85f});
-  Label("AdTagText", t, {0, 1}, {90, -70}, {120, 64}, texts_.adTag, 40, kNight);
+  Build::Image(t, "AdTag", {.anchor = {0, 1}, .position = {90, -70}, .size = {120, 64}}, {.color = {1, 1, 1, 0.85f}});
+  Build::Text(t, "AdTagText", {.anchor = {0, 1}, .position = {90, -70}, .size = {120, 64}},
+              {.text = texts_.adTag, .size = 40, .color = kNight, .wrap = false});
 
-  headline_ = &Label("Title", t, {0.5f, 1}, {0, -300}, {1000, 300}, "BAY LINE", 200, kWhite);
-  Label("Subtitle", t, {0.5f, 1}, {0, -500}, {1000, 100}, texts_.subtitle, 64, kCarColors[3]);
+  headline_ = &Build::Text(t, "Title", {.anchor = {0.5f, 1}, .position = {0, -300}, .size = {1000, 300}},
+                           {.text = "BAY LINE", .size = 200, .color = kWhite, .wrap = false});
+  Build::Text(t, "Subtitle", {.anchor = {0.5f, 1}, .position = {0, -500}, .size = {1000, 100}},
+              {.text = texts_.subtitle, .size = 64, .color = kCarColors[3], .wrap = false});
   ParkingScene(t);
 
-  auto& play = Panel("PlayNow", t, {0.5f, 0}, {0, 360}, {640, 170}, kCarColors[2]);
-  Label("PlayNowText", &play.transform(), {0.5f, 0.5f}, {0, 0}, {640, 170},
-        kind == HouseAdKind::Rewarded ? texts_.watchToWin : texts_.playFree, 84, kWhite);
+  auto& play = Build::Image(t, "PlayNow", {.anchor = {0.5f, 0}, .position = {0, 360}, .size = {640, 170}},
+                            {.color = kCarColors[2]});
+  Build::Text(&play.transform(), "PlayNowText", {.size = {640, 170}},
+              {.text = kind == HouseAdKind::Rewarded ? texts_.watchToWin : texts_.playFree,
+               .size = 84,
+               .color = kWhite,
+               .wrap = false});
 
-  countdown_ = &Label("Countdown", t, {1, 1}, {-300, -70}, {380, 80}, CountdownText(texts_, kind, 0), 48,
-                      {1, 1, 1, 0.9f});
+  countdown_ = &Build::Text(t, "Countdown", {.anchor = {1, 1}, .position = {-300, -70}, .size = {380, 80}},
+                            {.text = CountdownText(texts_, kind, 0), .size = 48, .color = {1, 1, 1, 0.9f}, .wrap = false});
 
-  Panel("ProgressTrack", t, {0.5f, 0}, {0, 120}, {900, 24}, {1, 1, 1, 0.2f});
-  auto& bar = Panel("Progress", t, {0.5f, 0}, {0, 120}, {900, 24}, kCarColors[3]);
+  Build::Image(t, "ProgressTrack", {.anchor = {0.5f, 0}, .position = {0, 120}, .size = {900, 24}},
+               {.color = {1, 1, 1, 0.2f}});
+  auto& bar = Build::Image(t, "Progress", {.anchor = {0.5f, 0}, .position = {0, 120}, .size = {900, 24}},
+                           {.color = kCarColors[3]});
   bar.type = UI::ImageType::Filled;
   bar.fillMethod = UI::FillMethod::Horizontal;
   bar.fillOrigin = int(UI::FillOrigin::Left);
   bar.SetFillAmount(0);
   progressBar_ = &bar;
 
-  auto& closeImage = Panel("Close", t, {1, 1}, {-80, -70}, {110, 110}, {0, 0, 0, 0.55f}, true);
-  Label("CloseText", &closeImage.transform(), {0.5f, 0.5f}, {0, 4}, {110, 110}, "\xC3\x97", 80, kWhite);
+  auto& closeImage = Build::Image(t, "Close", {.anchor = {1, 1}, .position = {-80, -70}, .size = {110, 110}},
+                                  {.color = {0, 0, 0, 0.55f}, .raycastTarget = true});
+  Build::Text(&closeImage.transform(), "CloseText", {.position = {0, 4}, .size = {110, 110}},
+              {.text = "\xC3\x97", .size = 80, .color = kWhite, .wrap = false});
   auto& button = closeImage.gameObject().AddComponent<UI::Button>();
   button.targetGraphic = &closeImage;
   button.onClick.AddListener([this, onClose] {
@@ -177,11 +158,15 @@ HouseBannerView::HouseBannerView(Engine::Transform* canvas, const HouseAdTexts& 
   root_ = root;
   Engine::Transform* t = &root->transform();
   for (int i = 0; i < 4; ++i)
-    Panel("Car", t, {0, 0.5f}, {60 + 55 * float(i), 0}, {40, 80}, kCarColors[i]);
-  Label("Title", t, {0.5f, 0.5f}, {80, 16}, {700, 70}, "BAY LINE", 64, kNight);
-  Label("Tagline", t, {0.5f, 0.5f}, {80, -44}, {700, 44}, texts.bannerTagline, 34, kAsphalt);
-  Panel("AdTag", t, {1, 1}, {-50, -26}, {70, 40}, {0, 0, 0, 0.25f});
-  Label("AdTagText", t, {1, 1}, {-50, -26}, {70, 40}, texts.adTag, 28, kWhite);
+    Build::Image(t, "Car", {.anchor = {0, 0.5f}, .position = {60 + 55 * float(i), 0}, .size = {40, 80}},
+                 {.color = kCarColors[i]});
+  Build::Text(t, "Title", {.position = {80, 16}, .size = {700, 70}},
+              {.text = "BAY LINE", .size = 64, .color = kNight, .wrap = false});
+  Build::Text(t, "Tagline", {.position = {80, -44}, .size = {700, 44}},
+              {.text = texts.bannerTagline, .size = 34, .color = kAsphalt, .wrap = false});
+  Build::Image(t, "AdTag", {.anchor = {1, 1}, .position = {-50, -26}, .size = {70, 40}}, {.color = {0, 0, 0, 0.25f}});
+  Build::Text(t, "AdTagText", {.anchor = {1, 1}, .position = {-50, -26}, .size = {70, 40}},
+              {.text = texts.adTag, .size = 28, .color = kWhite, .wrap = false});
   root->SetActive(false);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/run_state.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
@@ -15,6 +16,7 @@ using Engine::Color;
 using Engine::Vec2;
 namespace UI = Engine::UI;
 namespace Build = Engine::UI::Build;
+using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 
 constexpr const char* kFont = "mplus-1c-heavy";
@@ -26,7 +28,8 @@ const Color kStoreGreen{0.0f, 0.53f, 0.37f, 1};
 const Color kAppBlue{0.16f, 0.42f, 0.93f, 1};
 
 Engine::SpritePtr StarIcon() {
-  static Engine::SpritePtr sprite = Shapes::ToSprite(
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) sprite.value = Shapes::ToSprite(
       Shapes::Paint(128,
                     [](Vec2 p, float px) {
                       // Rounded points: a slimmer star grown by a small radius.
@@ -34,15 +37,16 @@ Engine::SpritePtr StarIcon() {
                       return Color{1, 1, 1, Shapes::Coverage(d, px)};
                     }),
       "review-star");
-  return sprite;
+  return sprite.value;
 }
 
 /// The game's icon as a store shows it: a blue rounded square with a white parking "P".
 void AppIcon(Engine::Transform* parent, Vec2 position, float size) {
-  Engine::Object* icon = Build::Node("AppIcon", parent, {0.5f, 1}, position, {size, size});
-  Build::AddImage(*icon, kAppBlue, Shapes::RoundedRect(size * 0.22f));
-  Engine::Object* letter = Build::Fill("P", &icon->transform());
-  Build::AddLabel(*letter, "P", int(size * 0.7f), {1, 1, 1, 1}, Engine::Font::Load(kFont));
+  Engine::Object* icon =
+      Build::Node(parent, "AppIcon", {.anchor = {0.5f, 1}, .position = position, .size = {size, size}});
+  Build::AddImage(*icon, {.color = kAppBlue, .sprite = Shapes::RoundedRect(size * 0.22f)});
+  Build::Text(&icon->transform(), "P", UiRect::Fill(),
+              {.text = "P", .size = int(size * 0.7f), .font = Engine::Font::Load(kFont)});
 }
 }  // namespace
 
@@ -85,7 +89,8 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& te
   Engine::Ref<ReviewDialog> self = &dialog;
 
   // The dimmer takes every touch: the game under the sheet waits for the answer.
-  Build::AddImage(*Build::Fill("Dimmer", &root->transform()), {0, 0, 0, 0.5f}, nullptr, true);
+  Build::AddImage(*Build::Node(&root->transform(), "Dimmer", UiRect::Fill()),
+                  {.color = {0, 0, 0, 0.5f}, .raycastTarget = true});
 
   // A bottom sheet; its lower rounded corners hang below the screen's edge.
   const float height = 860;
@@ -95,24 +100,29 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& te
   sr.SetPivot({0.5f, 0});
   sr.SetAnchoredPosition({0, -60});
   sr.SetSizeDelta({-40, height + 60});
-  Build::AddImage(*sheet, {1, 1, 1, 1}, Shapes::RoundedRect(56), true);
+  Build::AddImage(*sheet, {.sprite = Shapes::RoundedRect(56), .raycastTarget = true});
   Engine::Transform* s = &sheet->transform();
   // The sheet slides up from the bottom on real time (the game may have stopped its clock).
   Engine::Tween::AnchorPosY(sr, -60, 0.3f).From(-height - 80).SetUpdate(true).SetEase(Engine::Ease::OutCubic);
 
-  Build::AddImage(*Build::Node("Handle", s, {0.5f, 1}, {0, -34}, {120, 12}), {0.8f, 0.82f, 0.86f, 1},
-                  Shapes::RoundedRect(6));
+  Build::AddImage(*Build::Node(s, "Handle", {.anchor = {0.5f, 1}, .position = {0, -34}, .size = {120, 12}}),
+                  {.color = {0.8f, 0.82f, 0.86f, 1}, .sprite = Shapes::RoundedRect(6)});
   AppIcon(s, {0, -160}, 150);
-  Engine::Object* titleObj = Build::Node("Title", s, {0.5f, 1}, {0, -300}, {960, 80});
   std::string title = texts.title;
   if (size_t at = title.find("{0}"); at != std::string::npos) title.replace(at, 3, dialog.appName);
-  dialog.title = &Build::AddLabel(*titleObj, title, 60, kInk, Engine::Font::Load(kFont));
-  Engine::Object* prompt = Build::Node("Prompt", s, {0.5f, 1}, {0, -380}, {960, 60});
-  Build::AddLabel(*prompt, texts.prompt, 40, kMutedInk, Engine::Font::Load(kFont));
+  dialog.title = &Build::Text(
+      s, "Title", {.anchor = {0.5f, 1}, .position = {0, -300}, .size = {960, 80}},
+      {.text = title, .size = 60, .color = kInk, .font = Engine::Font::Load(kFont)});
+  Build::Text(s, "Prompt", {.anchor = {0.5f, 1}, .position = {0, -380}, .size = {960, 60}},
+              {.text = texts.prompt,
+               .size = 40,
+               .color = kMutedInk,
+               .font = Engine::Font::Load(kFont)});
 
   for (int i = 0; i < 5; ++i) {
-    Engine::Object* star = Build::Node("Star", s, {0.5f, 1}, {float(i - 2) * 168, -520}, {150, 150});
-    auto& img = Build::AddImage(*star, kStarOff, StarIcon(), true);
+    Engine::Object* star =
+        Build::Node(s, "Star", {.anchor = {0.5f, 1}, .position = {float(i - 2) * 168, -520}, .size = {150, 150}});
+    auto& img = Build::AddImage(*star, {.color = kStarOff, .sprite = StarIcon(), .raycastTarget = true});
     auto& b = Build::AddButton(*star, img);
     b.pressedScale = 0.88f;
     const int count = i + 1;
@@ -124,10 +134,11 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& te
   }
 
   auto addButton = [&](const char* name, float x, const Color& fill, const std::string& caption, const Color& ink) {
-    Engine::Object* o = Build::Node(name, s, {0.5f, 1}, {x, -720}, {440, 130});
-    auto& img = Build::AddImage(*o, fill, Shapes::RoundedRect(65), true);
+    Engine::Object* o = Build::Node(s, name, {.anchor = {0.5f, 1}, .position = {x, -720}, .size = {440, 130}});
+    auto& img = Build::AddImage(*o, {.color = fill, .sprite = Shapes::RoundedRect(65), .raycastTarget = true});
     auto& b = Build::AddButton(*o, img);
-    Build::AddLabel(*Build::Fill("Label", &o->transform()), caption, 48, ink, Engine::Font::Load(kFont));
+    Build::AddText(*Build::Node(&o->transform(), "Label", UiRect::Fill()),
+                   {.text = caption, .size = 48, .color = ink, .font = Engine::Font::Load(kFont)});
     return &b;
   };
   dialog.notNowButton = addButton("NotNowButton", -235, {0.94f, 0.95f, 0.97f, 1}, texts.notNow, kStoreGreen);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "common/const.h"
 #include "looks/car_skin_models.h"
 #include "looks/car_skins.h"
 #include "data/reward.h"
@@ -165,6 +166,30 @@ TEST_F(RewardTemplates, ATemplateWithoutASkinComponentIsRefused) {
   LogRecorder log;
   EXPECT_EQ(r->GetCarSkinPrefab(10098), nullptr);
   EXPECT_TRUE(log.Has("LoadCarSkin failed: CarSkins/10098_Bare"));
+}
+
+// The game's catalogue belongs to the run that read it: a run on other resources reads its own,
+// and the next run on the shipped ones does not inherit it.
+TEST(GameCatalogue, EachRunReadsTheCatalogueOfItsOwnResources) {
+  const std::string shipped = Engine::Resources::root();
+  const std::string noCatalogue = std::string(BAYLINE_FIXTURES_DIR) + "/levels";
+  auto skinIdsOfARunOn = [](const std::string& root) {
+    Engine::Resources::SetRoot(root);
+    Engine::App app;
+    return Bayline::Const::reward().EnumerateAllCarSkinId();
+  };
+  const auto builtIn = skinIdsOfARunOn(noCatalogue);
+  const auto fromAsset = skinIdsOfARunOn(shipped);
+  const auto builtInAgain = skinIdsOfARunOn(noCatalogue);
+  Engine::Resources::SetRoot(shipped);
+  ASSERT_NE(fromAsset, builtIn) << "the shipped and the built-in catalogue must differ for this test to mean anything";
+  {
+    Engine::App app;
+    auto asset = Reward::Load("Data/Reward");
+    asset->Init();
+    EXPECT_EQ(fromAsset, asset->EnumerateAllCarSkinId());
+  }
+  EXPECT_EQ(builtInAgain, builtIn);
 }
 
 // The shipped asset as the game loads it.

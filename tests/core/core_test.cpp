@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 #include "data/date_time.h"
 #include "data/user.h"
@@ -15,11 +17,17 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
+#include "presentation/se.h"
+#include "presentation/text_localizer.h"
+#include "services/ad_policy.h"
+#include "services/rewarded_watcher.h"
 #include "services/service_links.h"
 #include "services/system_service.h"
 #include "common/common.h"
 #include "core/core.h"
 #include "core/no_connection_window.h"
+#include "core/save_failure_notice.h"
+#include "engine/ui/button.h"
 #include "tests/support/booted_core.h"
 
 using namespace Bayline;
@@ -82,6 +90,22 @@ TEST_F(CoreFixture, FirstLaunchFixesGroupsAndBundleBeforeTheFirstSaveAndLaterLau
   Boot();
   EXPECT_EQ(Common::user().levelBundleName(), "ZZZ");
   EXPECT_EQ(Common::user().GetTestGroupCount(), group);
+}
+
+TEST_F(CoreFixture, AnEndedCoreLeavesNoHookIntoItsServicesBehind) {
+  ASSERT_NE(Boot(), nullptr);
+  EXPECT_NE(Sound::GetSoundManager(), nullptr);
+  EXPECT_NE(dynamic_cast<AdManagerPolicy*>(&AdPolicy()), nullptr);
+  EXPECT_TRUE(RewardedWatcher::canShowRewarded);
+  EXPECT_TRUE(Localization::TextLocalizer::managerSource);
+  Shutdown();
+
+  EXPECT_EQ(Core::instance, nullptr);
+  EXPECT_EQ(Sound::GetSoundManager(), nullptr);
+  EXPECT_NE(dynamic_cast<NoAdPolicy*>(&AdPolicy()), nullptr);
+  EXPECT_FALSE(RewardedWatcher::canShowRewarded);
+  EXPECT_FALSE(Localization::TextLocalizer::managerSource);
+  EXPECT_FALSE(Common::SaveUserData()) << "a save went to the ended core's file writer";
 }
 
 TEST_F(CoreFixture, SaveRuleFollowsTheCalendarDate) {
@@ -224,4 +248,69 @@ TEST_F(CoreFixture, ShownNoConnectionWindowDrawsItsMessage) {
     EXPECT_NEAR(corner.b, sky.b * 0.5f, 0.06f);
   }
   Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
+}
+
+// A full device while playing: the player is told once, in their language, the game plays on,
+// and the record on disk stays the last one that was written whole.
+TEST_F(CoreFixture, FailedSaveShowsTheNoticeOnceAndKeepsTheLastGoodRecord) {
+  struct Case {
+    Engine::SystemLanguage lang;
+    const char* phrase;
+  };
+  for (Case c : {Case{Engine::SystemLanguage::English, "Progress can't be saved"},
+                 Case{Engine::SystemLanguage::Japanese, "保存できません"},
+                 Case{Engine::SystemLanguage::ChineseSimplified, "无法保存进度"}}) {
+    SCOPED_TRACE(c.phrase);
+    Engine::Platform::OverrideLanguage(c.lang);
+    Core* core = Boot();
+    app->RunFrames(3);
+    Quillon::SaveFailureNotice* notice = core->saveFailureNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->visible());
+    core->fileWriter->Flush();
+    const std::string good = *Engine::AtomicFile::ReadAll(UserFile());
+
+    const std::string user = UserFile();
+    Engine::AtomicFile::SetWriteFault([user](const std::string& p) { return p == user ? ENOSPC : 0; });
+    Common::user().AddCoins(40, false);
+    Common::SaveUserData();
+    core->fileWriter->Flush();
+    app->RunFrames(1);
+    ASSERT_TRUE(notice->visible());
+    Engine::Transform* textT = core->_canvas->Find("SaveFailureNotice/Frame/Text");
+    ASSERT_TRUE(textT);
+    auto* label = textT->gameObject().GetComponent<Engine::UI::Text>();
+    EXPECT_NE(label->text().find(c.phrase), std::string::npos) << label->text();
+    for (char32_t cp : Engine::UI::DecodeUtf8(label->text()))
+      if (cp != U'\n' && cp != U' ') EXPECT_TRUE(label->font()->HasCharacter(cp)) << "U+" << std::hex << uint32_t(cp);
+    EXPECT_EQ(*Engine::AtomicFile::ReadAll(UserFile()), good);
+
+    // A tap puts it away; later failures in the same run do not bring it back.
+    Engine::Transform* panel = core->_canvas->Find("SaveFailureNotice/Frame/Panel");
+    ASSERT_TRUE(panel);
+    panel->gameObject().GetComponent<Engine::UI::Button>()->onClick.Invoke();
+    EXPECT_FALSE(notice->visible());
+    Common::SaveUserData();
+    core->fileWriter->Flush();
+    app->RunFrames(1);
+    EXPECT_FALSE(notice->visible());
+    // Room again: the next save lands whole.
+    Engine::AtomicFile::SetWriteFault({});
+    Common::SaveUserData();
+    Shutdown();
+    EXPECT_TRUE(Engine::AtomicFile::FailedWrites().empty());
+  }
+  Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
+}
+
+// A data folder that could not be made before the boot: the notice is up from the first frame.
+TEST_F(CoreFixture, SaveFailureBeforeTheBootShowsTheNoticeAtOnce) {
+  const std::string blocked = dir + "/blocker/data";
+  { std::ofstream(dir + "/blocker") << "a file"; }
+  ASSERT_FALSE(Engine::AtomicFile::MakeDirs(blocked));
+  Core* core = Boot();
+  ASSERT_TRUE(core->saveFailureNotice());
+  EXPECT_TRUE(core->saveFailureNotice()->visible());
+  fs::remove(dir + "/blocker");
+  ASSERT_TRUE(Engine::AtomicFile::MakeDirs(blocked));
 }

@@ -52,7 +52,7 @@ TEST(User, StoredFormHasExactlyTheFieldsInOrder) {
       "_carSkinId", "_completedCarSkinIds", "_completedSurpriseCarSkinIndexes", "_userGroup", "_parkingSkinIndex",
       "_reviewRequestCount", "_notificationDays", "_testGroups", "_levelBundleName", "_gdprAccepted",
       "_canSkipGdprCheck", "_playTime", "_boughtLevelNames", "_lastBootTime", "_saveTime", "_loginBonusGetCount",
-      "_dailyMission"};
+      "_dailyMission", "_previousDailyMission"};
   auto j = StoredJson(u);
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
@@ -91,6 +91,7 @@ TEST(User, RoundTripKeepsEveryStoredFieldAndDropsTheInMemoryOnes) {
   u.IncrementDailyMissionLevelComplete();
   u.AddDailyMissionCarPark(3);
   u.IncrementDailyMissionAllItems();
+  u.SetPreviousDailyMission(u.GetDailyMission());
 
   const std::string text = SaveData<>::ToJson(u);
   EXPECT_EQ(text.find("hasNewCar"), std::string::npos);
@@ -104,6 +105,7 @@ TEST(User, RoundTripKeepsEveryStoredFieldAndDropsTheInMemoryOnes) {
   EXPECT_EQ(back->GetTestGroup(2), "");  // an unset entry is stored as the empty text
   EXPECT_EQ(back->pointUseCount(), 1);
   EXPECT_EQ(back->GetDailyMission().earnCoinCount, 120);
+  EXPECT_EQ(back->GetPreviousDailyMission(), u.GetDailyMission());
 }
 
 TEST(User, MissingKeysKeepDefaultsAndUnknownKeysAreIgnored) {

@@ -1,6 +1,7 @@
 // The published frame order, observed through hooks that record what ran when.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,21 @@ TEST(FrameOrder, ApplicationPauseReachesActiveComponentsOncePerChange) {
   EXPECT_EQ(active.heard, (std::vector<bool>{true, false}));
   EXPECT_EQ(child.heard, (std::vector<bool>{true, false}));
   EXPECT_TRUE(hidden.heard.empty());
+}
+
+TEST(FrameOrder, AStopSignalAsksTheLoopToStopInsteadOfKillingTheProcess) {
+  Engine::App::InstallStopSignalHandlers();
+  Engine::App::ClearStopSignal();
+  for (int sig : {SIGTERM, SIGINT}) {
+    Engine::App app;
+    app.RunFrames(3);
+    EXPECT_EQ(Engine::Time::frameCount, 3);
+    EXPECT_FALSE(app.quitRequested());
+    std::raise(sig);  // the process goes on: only the flag is set
+    EXPECT_TRUE(Engine::App::stopSignalReceived());
+    EXPECT_TRUE(app.quitRequested());
+    app.RunFrames(5);
+    EXPECT_EQ(Engine::Time::frameCount, 3) << "no frame runs once a stop was asked for";
+    Engine::App::ClearStopSignal();
+  }
 }

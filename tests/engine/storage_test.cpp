@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,6 +38,52 @@ TEST(AtomicFile, WriteReplacesWholeAndLeavesNoTemporary) {
   std::string err;
   EXPECT_FALSE(AtomicFile::Write(d / "missing-dir/save", std::string("x"), &err));
   EXPECT_FALSE(err.empty());
+}
+
+// A full device, a record that is a folder, a data folder that is a file: each failed write is
+// remembered under its path with the system's reason, the old file stays whole, and the next
+// good write of the path forgets it.
+TEST(AtomicFile, FailedWritesAreRememberedUntilThePathIsWrittenAgain) {
+  TempDir d;
+  auto failing = [](const std::string& path) {
+    for (const auto& f : AtomicFile::FailedWrites())
+      if (f.path == path) return f.reason;
+    return std::string();
+  };
+  const std::string save = d / "save", folder = d / "record", file = d / "plain";
+  ASSERT_TRUE(AtomicFile::Write(save, std::string("good")));
+  fs::create_directories(folder);
+  Put(file, "x");
+  const uint64_t before = AtomicFile::WriteFailureCount();
+
+  AtomicFile::SetWriteFault([&](const std::string& p) { return p == save ? ENOSPC : 0; });
+  EXPECT_FALSE(AtomicFile::Write(save, std::string("newer")));
+  AtomicFile::SetWriteFault({});
+  EXPECT_FALSE(AtomicFile::Write(folder, std::string("x")));
+  EXPECT_FALSE(AtomicFile::MakeDirs(file));
+  EXPECT_FALSE(AtomicFile::MakeDirs(file + "/under"));
+
+  EXPECT_NE(failing(save).find("No space left on device"), std::string::npos) << failing(save);
+  EXPECT_NE(failing(folder).find("Is a directory"), std::string::npos) << failing(folder);
+  EXPECT_FALSE(failing(file).empty());
+  EXPECT_FALSE(failing(file + "/under").empty());
+  EXPECT_EQ(AtomicFile::WriteFailureCount(), before + 4);
+  EXPECT_EQ(*AtomicFile::ReadAll(save), "good");
+  EXPECT_FALSE(fs::exists(save + ".tmp"));
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  ASSERT_TRUE(AtomicFile::Write(save, std::string("newer")));
+  EXPECT_TRUE(failing(save).empty());
+  fs::remove(file);
+  ASSERT_TRUE(AtomicFile::MakeDirs(file));
+  EXPECT_TRUE(failing(file).empty());
+  EXPECT_EQ(AtomicFile::WriteFailureCount(), before + 4);  // successes never lower the count
+  fs::remove_all(folder);
+  ASSERT_TRUE(AtomicFile::Write(folder, std::string("x")));
+  fs::remove_all(file);
+  ASSERT_TRUE(AtomicFile::MakeDirs(file + "/under"));
+  EXPECT_TRUE(failing(folder).empty());
+  EXPECT_TRUE(failing(file + "/under").empty());
 }
 
 // Which of primary, temporary and backup exist and are valid, and what a load returns.

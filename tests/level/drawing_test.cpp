@@ -1,6 +1,7 @@
 // Drawing lines with fingers: steps, straight stretches, walls, snapping, several fingers, undo.
 #include <gtest/gtest.h>
 
+#include "engine/render/sprite.h"
 #include "level/path_renderer.h"
 #include "level/start_line.h"
 #include "level_host.h"
@@ -180,5 +181,64 @@ TEST(Drawing, TouchOnAMovingCarOnlyRestoresAndTheDragDrawsNothing) {
   EXPECT_FALSE(car.vehicle()->HasRoute());
   EXPECT_EQ(w.level->GetCarState(&car)->points.size(), 1u);
 }
+
+// Start-marker templates as they may be authored: the touch collider on the marker, on a
+// child of it, or on the start point itself. Whichever it is, a touch on the marker, hidden or
+// shown, reaches the level and starts that car's line. The templates are left on the default
+// layer, as a template copy keeps its template's layer.
+enum class MarkerCollider { OnMarker, OnChild, OnStartPoint };
+class MarkerTemplates : public ::testing::TestWithParam<MarkerCollider> {};
+
+TEST_P(MarkerTemplates, ATouchOnTheMarkerStartsTheCarsLine) {
+  LevelWorld w;
+  w.AddGround(0, 0, 12, 24);
+  Car& car = w.AddCar({0, 0, -8});
+  w.AddGoal({0, 0, 8});
+  Engine::Object* templates = Engine::Object::Create("Templates");
+  templates->SetActive(false);
+  Engine::Object* marker = Engine::Object::Create("Marker", &templates->transform());
+  marker->SetFactory([where = GetParam()](Engine::Transform* parent) {
+    Engine::Object* m = Engine::Object::Create("Marker", parent);
+    m->AddComponent<StartLine>();
+    Engine::Object* point = Engine::Object::Create("Point", &m->transform());
+    point->AddComponent<Engine::SpriteRenderer>();
+    Engine::Object* holder = m;
+    if (where == MarkerCollider::OnChild) holder = Engine::Object::Create("Touch", &m->transform());
+    if (where == MarkerCollider::OnStartPoint) holder = point;
+    auto& col = holder->AddComponent<Engine::SphereCollider>();
+    col.SetIsTrigger(true);
+    col.SetRadius(1.5f);
+    return m;
+  });
+
+  w.host->level = w.level;
+  w.level->Init(w.host, marker, nullptr, nullptr, nullptr, nullptr, false);
+  w.level->StartGame();
+  w.Frames(1);
+  const Level::CarState* s = w.level->GetCarState(&car);
+  ASSERT_NE(s->startLine, nullptr);
+  const Vec3 at = s->startLine->transform().position();
+  // Hidden before the first line.
+  EXPECT_FALSE(s->startLine->isShown());
+  w.Down(1, at);
+  w.Up(1, at);
+  ASSERT_EQ(s->points.size(), 1u);
+  EXPECT_EQ(s->points.front(), car.vehicle()->startPosition());
+
+  // Shown after a run, with the car gone from its start: the touch brings it back.
+  w.Drag(0, {{0, 0, -8}, {3, 0, 0}});
+  w.Frames(60);
+  ASSERT_FALSE(car.vehicle()->IsAtStartPosition());
+  w.Down(1, at);
+  EXPECT_FALSE(w.level->isPlayed());
+  ASSERT_EQ(s->points.size(), 1u);
+  EXPECT_FALSE(car.vehicle()->HasRoute());
+  EXPECT_FALSE(s->nextDragDisabled);
+  Engine::DestroyImmediate(templates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, MarkerTemplates,
+                         ::testing::Values(MarkerCollider::OnMarker, MarkerCollider::OnChild,
+                                           MarkerCollider::OnStartPoint));
 
 }  // namespace

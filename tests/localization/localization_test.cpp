@@ -100,6 +100,21 @@ TEST_F(Localization, EveryTableHasExactlyTheKeys) {
   }
 }
 
+// A text the language's font cannot draw shows as gaps on the screen.
+TEST_F(Localization, TheFontOfEachLanguageDrawsEveryTextOfItsTable) {
+  Engine::App app;
+  for (auto lang : {SystemLanguage::English, SystemLanguage::Japanese, SystemLanguage::Chinese}) {
+    Engine::Platform::OverrideLanguage(lang);
+    LocalizationManager m;
+    SCOPED_TRACE(m.language());
+    auto font = m.GetFont();
+    ASSERT_NE(font, nullptr);
+    for (const char* key : LocalizationKey::all)
+      for (char32_t cp : Engine::UI::DecodeUtf8(m.GetText(key)))
+        if (cp != U'\n' && cp != U' ') EXPECT_TRUE(font->HasCharacter(cp)) << key << ": U+" << std::hex << uint32_t(cp);
+  }
+}
+
 TEST_F(Localization, LabelsFillThemselves) {
   Engine::App app;
   Engine::Platform::OverrideLanguage(SystemLanguage::Japanese);

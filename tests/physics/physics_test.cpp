@@ -387,6 +387,31 @@ TEST(PhysicsFrame, AFixedStepsContactIsSeenBeforeTheSameFramesUpdate) {
   EXPECT_EQ(log, (std::vector<std::string>{"update", "contact", "update", "update"}));
 }
 
+// With the simulation off the frame loop leaves every body where it is, moving bodies
+// included, and switched on again they go on with the velocity they had.
+TEST(PhysicsFrame, SwitchedOffTheSimulationFreezesBodiesWithTheirVelocity) {
+  App app;
+  Object* box = Object::Create("box");
+  box->transform().SetPosition({0, 5, 0});
+  auto& rb = box->AddComponent<Rigidbody>();
+  box->AddComponent<BoxCollider>();
+  app.physics().Sync();
+  rb.SetVelocity({3, 0, 0});
+  app.RunFrames(6);
+  const Vec3 at = box->transform().position();
+  const Vec3 v = rb.velocity();
+  ASSERT_GT(at.x, 0.1f);
+
+  app.physics().SetSimulationEnabled(false);
+  app.RunFrames(30);
+  EXPECT_EQ(box->transform().position(), at);
+  EXPECT_EQ(rb.velocity(), v);
+
+  app.physics().SetSimulationEnabled(true);
+  app.RunFrames(6);
+  EXPECT_GT(box->transform().position().x, at.x + 0.1f);
+}
+
 TEST_F(PhysicsTest, RemovingAColliderWhileTouchingEndsTheContactForItsPartner) {
   Object* ground = Ground();
   Object* a = Box("a", {-2, 0.5f, 0});

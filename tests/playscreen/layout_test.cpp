@@ -10,13 +10,16 @@
 #include "engine/core/app.h"
 #include "engine/core/resources.h"
 #include "engine/render/camera.h"
-#include "engine/render/mesh.h"
+#include "engine/render/image.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/input/event_system.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "level/car.h"
+#include "level/goal.h"
+#include "level/level.h"
 #include "level/level_bundle.h"
 #include "level/level_loader.h"
 #include "level/level_presentation.h"
@@ -25,7 +28,11 @@
 #include "play/level_host.h"
 #include "play/level_validation.h"
 #include "play/play_screen_layout.h"
-#include "play/play_screen_widgets.h"
+#include "looks/level_art.h"
+#include "play/camera_controller.h"
+#include "play/challenge_ui.h"
+#include "core/coin_counter.h"
+#include "core/core.h"
 #include "tests/support/booted_core.h"
 
 using namespace Bayline;
@@ -59,6 +66,22 @@ const Engine::Rect* Find(const std::vector<Layout::Control>& controls, const std
   return nullptr;
 }
 
+// The box of a picture's painted pixels, from its centre, in fractions of its size.
+struct Painted {
+  Engine::Vec2 min{1e9f}, max{-1e9f};
+};
+Painted PaintedPart(const Engine::Image& img) {
+  Painted p;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.GetPixel(x, y).a > 0.1f) {
+        const Engine::Vec2 f{(x + 0.5f) / float(img.width) - 0.5f, (y + 0.5f) / float(img.height) - 0.5f};
+        p.min = glm::min(p.min, f);
+        p.max = glm::max(p.max, f);
+      }
+  return p;
+}
+
 struct PlayScreenLayoutTest : ::testing::Test {
   TestSupport::BootedCore game{"bl-layout"};
   GameScene* scene = nullptr;
@@ -72,33 +95,50 @@ struct PlayScreenLayoutTest : ::testing::Test {
     Engine::Camera::SetScreenSize(savedScreen);
     game.Shutdown();
   }
-  Engine::Camera* CanvasCamera() const { return scene->_canvas->eventCamera(); }
+  // The camera of the canvas `t` is on (the outermost one holds it): the play screen's, or
+  // none for the core's overlay with the coin counter.
+  Engine::Camera* CanvasCamera(const Engine::Transform& t) const {
+    const Engine::Canvas* root = nullptr;
+    for (const Engine::Transform* p = &t; p; p = p->parent())
+      if (const auto* c = p->gameObject().GetComponent<Engine::Canvas>()) root = c;
+    return root ? root->eventCamera() : scene->_canvas->eventCamera();
+  }
   // A rectangle on the canvas, in canvas units, around the scaled corners of `t`.
   ScreenBox CanvasBox(const Engine::Transform& t, float scale = 1) const {
     auto& rt = *t.gameObject().GetComponent<Engine::RectTransform>();
+    Engine::Camera* camera = CanvasCamera(t);
     Engine::Vec3 corners[4];
     rt.GetWorldCorners(corners);
     const Engine::Vec3 centre = (corners[0] + corners[2]) * 0.5f;
     const float toCanvas = Layout::kCanvasWidth / Engine::Camera::screenSize.x;
     ScreenBox box;
     for (const auto& c : corners)
-      box.Add(Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(), centre + (c - centre) * scale) * toCanvas);
+      box.Add(Engine::RectTransformUtility::WorldToScreenPoint(camera, centre + (c - centre) * scale) * toCanvas);
     return box;
   }
-  // The level-complete ribbon's outline on the canvas, at its largest (the pop of "Start").
-  ScreenBox RibbonBox(LevelCompleteAnimation& banner) const {
+  // The level-clear banner's painted parts on the canvas at their largest (the pop of its
+  // "Start" clip), where the play screen's frame puts it.
+  ScreenBox ClearBannerBox(LevelCompleteAnimation& banner) const {
     Engine::Camera* cam = scene->_manager->_camera;
-    Engine::Transform& ribbon = *banner.transform().Find("Ribbon");
-    const auto [lo, hi] = ribbon.gameObject().GetComponent<Engine::MeshFilter>()->mesh->Bounds();
-    const Engine::Vec3 centre = (lo + hi) * 0.5f, extents = (hi - lo) * 0.5f;
-    const float toCanvas = Layout::kCanvasWidth / Engine::Camera::screenSize.x;
+    const Engine::Transform& view = cam->transform();
+    banner.transform().SetPositionAndRotation(view.TransformPoint(banner.OffsetToCamera()), view.rotation());
+    const float h = Layout::CanvasHeight(cam->pixelSize());
+    const Painted ribbon = PaintedPart(LevelArt::PaintRibbon("", nullptr)), star = PaintedPart(LevelArt::PaintStar(128));
+    const struct {
+      const char* name;
+      const Painted& painted;
+      float pop;
+    } parts[] = {{"Ribbon", ribbon, 1.15f}, {"StarLeft", star, 1.35f}, {"StarMiddle", star, 1.35f}, {"StarRight", star, 1.35f}};
     ScreenBox box;
-    const Engine::Vec3 world = cam->transform().TransformPoint(banner.OffsetToCamera());
-    for (int i = 0; i < 8; ++i) {
-      const Engine::Vec3 local = centre + Engine::Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1) * extents * 1.15f;
-      const Engine::Vec3 p = world + cam->transform().rotation() * local;
-      const Engine::Vec3 s = cam->WorldToScreenPoint(p);
-      box.Add(Engine::Vec2(s.x, s.y) * toCanvas);
+    for (const auto& part : parts) {
+      Engine::Transform* t = banner.transform().Find(part.name);
+      const auto* r = t->gameObject().GetComponent<Engine::SpriteRenderer>();
+      for (float x : {part.painted.min.x, part.painted.max.x})
+        for (float y : {part.painted.min.y, part.painted.max.y}) {
+          const Engine::Vec3 local = t->localPosition() + Engine::Vec3(x * r->size.x, y * r->size.y, 0) * part.pop;
+          const Engine::Vec3 v = cam->WorldToViewportPoint(banner.transform().TransformPoint(local));
+          box.Add({v.x * Layout::kCanvasWidth, v.y * h});
+        }
     }
     return box;
   }
@@ -117,7 +157,7 @@ TEST_F(PlayScreenLayoutTest, TheControlRectanglesHoldTheWidgetsAtEveryAspect) {
     const auto controls = Layout::Controls(Layout::CanvasHeight(aspect.pixels), true);
     const std::pair<Engine::Transform*, const char*> widgets[] = {
         {canvas.Find("LevelLabel"), "top bar"},
-        {canvas.Find("CoinCounter"), "top bar"},
+        {&Core::instance->coinCounter()->transform(), "top bar"},
         {canvas.Find("KeyCounter"), "top bar"},
         {canvas.Find("UndoButton"), "undo button"},
         {canvas.Find("SkipButton"), "hint button"},
@@ -143,46 +183,117 @@ TEST_F(PlayScreenLayoutTest, TheControlRectanglesHoldTheWidgetsAtEveryAspect) {
   }
 }
 
-TEST_F(PlayScreenLayoutTest, ThePointGaugeStaysOffTheLevelCompleteBannerAndTheTopBar) {
+// At a clear the banner floats under the top bar and above the banner ad, off the point gauge
+// and off the cars parked on their spots, its ribbon as wide on every screen shape.
+TEST_F(PlayScreenLayoutTest, TheLevelClearBannerKeepsOffTheTopBarTheGaugeAndTheParkedCars) {
   GameSceneManager& m = *scene->_manager;
   ASSERT_NE(m._levelCompleteAnimation, nullptr);
+  for (int i = 0; i < 120 && m.state() != ILevelOwner::State::Game; ++i) game.app->Frame();
+  ASSERT_EQ(m.state(), ILevelOwner::State::Game);
+  Level* level = m.level();
+  ASSERT_FALSE(level->cars().empty());
+  ASSERT_FALSE(level->goals().empty());
+  // The first car parked on the first spot, as at the clear.
+  Car* car = level->cars()[0];
+  const Engine::Vec3 spot = level->goals()[0]->transform().position();
+  car->transform().SetPosition({spot.x, car->transform().position().y, spot.z});
+  const Engine::Vec2 ribbonArt = PaintedPart(LevelArt::PaintRibbon("", nullptr)).max;
+  EXPECT_NEAR(ribbonArt.x * 2 * float(LevelArt::kRibbonWidth) / LevelArt::kRibbonPixelsPerUnit,
+              Layout::kClearBannerArtWidth, 0.02f);
+  for (const auto& aspect : LevelValidation::Aspects()) {
+    SCOPED_TRACE(aspect.name);
+    Engine::Camera::screenSize = aspect.pixels;
+    m.SetDefaultCamera();
+    m.cameraController()->Converge();
+    const Layout::ClearBannerPlace place = m.PlaceClearBanner();
+    const float h = Layout::CanvasHeight(aspect.pixels);
+    const ScreenBox banner = ClearBannerBox(*m._levelCompleteAnimation);
+    EXPECT_TRUE(place.clear);
+    EXPECT_NEAR(banner.max.x - banner.min.x, Layout::kClearBannerWidth * place.scale * 1.15f, 12) << Show(banner);
+    // The layout's reach of the banner holds its painted parts.
+    EXPECT_LE(banner.max.y, place.centerY + Layout::kClearBannerAbove * place.scale + 1);
+    EXPECT_GE(banner.min.y, place.centerY - Layout::kClearBannerBelow * place.scale - 1);
+    const Engine::Rect topBar = *Find(Layout::Controls(h, false), "top bar");
+    EXPECT_LT(banner.max.y, topBar.y) << Show(banner);
+    EXPECT_GT(banner.min.y, float(Layout::kBannerHeight)) << Show(banner);
+    ScreenBox gauge;
+    const Engine::Rect g = Layout::PointGaugeRect(h);
+    gauge.Add({g.x, g.y});
+    gauge.Add({g.x + g.width, g.y + g.height});
+    EXPECT_FALSE(banner.Overlaps(gauge)) << Show(banner) << " gauge " << Show(gauge);
+    const Layout::Span parked = Layout::CanvasSpan(*m._camera, h, Layout::BoxCorners(car->gameObject()));
+    EXPECT_TRUE(banner.min.y > parked.top || banner.max.y < parked.bottom)
+        << Show(banner) << " car " << parked.bottom << ".." << parked.top;
+  }
+  // The gauge made under its root is where the layout has it, and with the results it stays
+  // off their panel, whose "tap to continue" keeps above the banner ad.
+  Engine::Camera::screenSize = LevelValidation::Aspects().front().pixels;
+  game.app->Frame();
+  const float h = Layout::CanvasHeight(Engine::Camera::screenSize);
+  for (Engine::Transform* root : {m._pointGaugeRoot, m._pointGaugeRootWithResult}) {
+    Engine::Object* gauge = Engine::Resources::Instantiate("Prefabs/PointGauge", root);
+    ASSERT_NE(gauge, nullptr);
+    Engine::Transform* plate = gauge->transform().Find("Root");
+    plate->gameObject().SetActive(true);
+    Engine::Canvas::ForceUpdateCanvases();
+    EXPECT_TRUE(CanvasBox(*plate).Inside(Layout::PointGaugeRect(h))) << Show(CanvasBox(*plate));
+    Engine::DestroyImmediate(gauge);
+  }
   for (const auto& aspect : LevelValidation::Aspects()) {
     Engine::Camera::screenSize = aspect.pixels;
     game.app->Frame();
-    Engine::Canvas::ForceUpdateCanvases();
-    const float h = Layout::CanvasHeight(aspect.pixels);
-    const ScreenBox ribbon = RibbonBox(*m._levelCompleteAnimation);
-    const Engine::Rect topBar = *Find(Layout::Controls(h, false), "top bar");
-    EXPECT_LT(ribbon.max.y, topBar.y) << aspect.name << " ribbon " << Show(ribbon);
-    for (Engine::Transform* root : {m._pointGaugeRoot, m._pointGaugeRootWithResult}) {
-      Engine::Object* gauge = Engine::Resources::Instantiate("Prefabs/PointGauge", root);
-      ASSERT_NE(gauge, nullptr);
-      Engine::Transform* plate = gauge->transform().Find("Root");
-      plate->gameObject().SetActive(true);
-      Engine::Canvas::ForceUpdateCanvases();
-      const ScreenBox box = CanvasBox(*plate);
-      EXPECT_FALSE(box.Overlaps(ribbon)) << aspect.name << " gauge " << Show(box) << " ribbon " << Show(ribbon);
-      EXPECT_LT(box.max.y, topBar.y) << aspect.name;
-      Engine::DestroyImmediate(gauge);
-    }
-    // With the results the gauge sits between their panel and the banner.
     Engine::Object* results = Engine::Resources::Instantiate("Prefabs/ResultUi", m._resultUiRoot);
     ASSERT_NE(results, nullptr);
     Engine::Transform* panel = results->transform().Find("Gauges");
     panel->gameObject().SetActive(true);
-    Engine::Canvas::ForceUpdateCanvases();
-    const ScreenBox panelBox = CanvasBox(*panel);
-    EXPECT_FALSE(panelBox.Overlaps(ribbon)) << aspect.name << " results " << Show(panelBox);
     Engine::Object* gauge = Engine::Resources::Instantiate("Prefabs/PointGauge", m._pointGaugeRootWithResult);
     Engine::Transform* plate = gauge->transform().Find("Root");
     plate->gameObject().SetActive(true);
     Engine::Canvas::ForceUpdateCanvases();
-    EXPECT_FALSE(CanvasBox(*plate).Overlaps(panelBox)) << aspect.name;
-    // "Tap to continue" under the panel stays above the banner ad.
+    EXPECT_FALSE(CanvasBox(*plate).Overlaps(CanvasBox(*panel))) << aspect.name;
+    EXPECT_LT(CanvasBox(*plate).max.y, Find(Layout::Controls(Layout::CanvasHeight(aspect.pixels), false), "top bar")->y)
+        << aspect.name;
     EXPECT_GT(CanvasBox(*panel->Find("TapToNext")).min.y, float(Layout::kBannerHeight)) << aspect.name;
     Engine::DestroyImmediate(gauge);
     Engine::DestroyImmediate(results);
   }
+}
+
+// The banner goes as high as it can; below what it must not cover when that is in the way;
+// where it covers least when nowhere is clear.
+TEST(PlayScreenLayoutBanner, GoesHighestClearOfWhatIsOccupied) {
+  const float h = 1920;
+  const float top = Find(Layout::Controls(h, false), "top bar")->y;
+  const float highest = top - Layout::kGap - Layout::kClearBannerAbove;
+  const float tall = Layout::kClearBannerAbove + Layout::kClearBannerBelow;
+  struct Case {
+    const char* what;
+    std::vector<Layout::Span> occupied;
+    bool clear;
+    float below;  // the banner's top keeps under this
+  } cases[] = {
+      {"nothing", {}, true, top - Layout::kGap + 1},
+      {"spots at the top", {{1400, 1550}}, true, 1400 - Layout::kGap + 1},
+      {"a gap just tall enough", {{1400, 1550}, {500, 1400 - 2 * Layout::kGap - tall - 5}}, true,
+       1400 - Layout::kGap + 1},
+      {"everything", {{0, h}}, false, h},
+  };
+  for (const Case& c : cases) {
+    const Layout::ClearBannerPlace place = Layout::PlaceClearBanner(h, c.occupied);
+    EXPECT_EQ(place.clear, c.clear) << c.what;
+    const float above = Layout::kClearBannerAbove * place.scale, below = Layout::kClearBannerBelow * place.scale;
+    EXPECT_LE(place.centerY + above, top - Layout::kGap + 0.01f) << c.what;
+    EXPECT_LT(place.centerY + above, c.below) << c.what;
+    EXPECT_GT(place.centerY - below, float(Layout::kBannerHeight)) << c.what;
+  }
+  // Nothing in the way: right under the top bar, at full size; a gap a little too short for
+  // that takes a smaller banner.
+  EXPECT_NEAR(Layout::PlaceClearBanner(h, {}).centerY, highest, 0.01f);
+  EXPECT_EQ(Layout::PlaceClearBanner(h, {}).scale, 1.0f);
+  const std::vector<Layout::Span> tight = {{1400, 1550}, {500, 1400 - 2 * Layout::kGap - tall * 0.95f}};
+  const Layout::ClearBannerPlace shrunk = Layout::PlaceClearBanner(h, tight);
+  EXPECT_TRUE(shrunk.clear);
+  EXPECT_FLOAT_EQ(shrunk.scale, 0.9f);
 }
 
 // A landscape window keeps the portrait screen: a 9:16 area in the middle with the board and
@@ -208,8 +319,8 @@ TEST_F(PlayScreenLayoutTest, ALandscapeWindowShowsThePortraitScreenBetweenBars) 
   auto& face = *canvas.Find("SkinButtonRoot/SkinButton/Scale/Face")->gameObject().GetComponent<Engine::RectTransform>();
   Engine::Vec3 corners[4];
   face.GetWorldCorners(corners);
-  const Engine::Vec2 lo = Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(), corners[0]);
-  const Engine::Vec2 hi = Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(), corners[2]);
+  const Engine::Vec2 lo = Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(face.transform()), corners[0]);
+  const Engine::Vec2 hi = Engine::RectTransformUtility::WorldToScreenPoint(CanvasCamera(face.transform()), corners[2]);
   const Engine::Vec2 centre = (lo + hi) * 0.5f;
   EXPECT_GT(lo.x, area.x);
   EXPECT_LT(hi.x, area.x + area.z);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,6 +134,11 @@ struct PlayScreen : ::testing::Test {
   bool UntilPlaying(int maxFrames = 2000) {
     return RunUntil([&] { return manager->state() == State::Game; }, maxFrames);
   }
+  // What the level does when it is cleared: it raises the clear, then hands the end over.
+  void ClearAsTheLevelDoes(int coins, int keys, const LevelEvaluation& e) {
+    manager->level()->events().cleared.Invoke(coins, keys, e);
+    manager->GameOver(false, coins, keys, e);
+  }
   int Count(const std::string& event) const {
     int n = 0;
     for (auto& l : events) n += l.find("\"event\":\"" + event + "\"") != std::string::npos;
@@ -190,6 +198,36 @@ TEST_F(PlayScreen, FirstLevelSnapsInEveryLaterLevelSlidesFromTheRight) {
   EXPECT_EQ(manager->_levelLabel->text(), Bayline::Localization::LevelNumberText(2));
 }
 
+TEST_F(PlayScreen, TheOneCoinCounterIsTheCoresAndAlwaysShowsTheRecord) {
+  CoinCounter* counter = Core::instance->coinCounter();
+  ASSERT_NE(counter, nullptr);
+  EXPECT_EQ(manager->_coinCounter, counter);
+  EXPECT_EQ(CoinCounter::Main(), counter);
+  // No second counter under (or over) it.
+  EXPECT_TRUE(scene->gameObject().GetComponentsInChildren<CoinCounter>(true).empty());
+  EXPECT_EQ(Core::instance->gameObject().GetComponentsInChildren<CoinCounter>(true).size(), 1u);
+
+  auto& user = Common::user();
+  user.AddCoins(823);
+  ASSERT_TRUE(UntilPlaying());
+  manager->Prepare(0, false);
+  manager->GameStart();
+  ASSERT_TRUE(UntilPlaying());
+  EXPECT_EQ(counter->_amount->text(), "823");
+  // A pick-up shows at once, before it reaches the record.
+  manager->level()->acquiredCoins = 2;
+  manager->ShowTemporaryCoinCount();
+  EXPECT_EQ(counter->_amount->text(), "825");
+  // The popup offers this level's coins.
+  const int offer = Data::Reward::GetNicePrice(int(std::floor(std::cbrt(1.0f) * 50.0f)), false);
+  EXPECT_EQ(counter->getAmount, offer);
+  counter->OnPointerOpen();
+  app->RunFrames(30);
+  EXPECT_TRUE(counter->popupOpened());
+  ASSERT_NE(counter->_getAmountText, nullptr);
+  EXPECT_EQ(counter->_getAmountText->text(), "+" + std::to_string(offer));
+}
+
 TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {
   app->Frame();
   ASSERT_EQ(manager->state(), State::None);
@@ -216,22 +254,18 @@ TEST_F(PlayScreen, TouchesReachTheLevelOnlyWhileItIsPlayed) {
   EXPECT_EQ(ended->touchedVehicles().size(), touched);
 }
 
-// The coin counter the player sees (the core's, over the play screen's) opens its popup at a
-// tap, shows the level's offer, and a touch on the ground closes it.
+// The coin counter opens its popup at a tap where it is drawn, and a touch on the ground
+// closes it.
 TEST_F(PlayScreen, ATouchOnTheGroundClosesTheCoinPopupThePlayerOpened) {
   ASSERT_TRUE(UntilPlaying());
-  CoinCounter* shown = Core::instance->coinCounter();
+  CoinCounter* shown = manager->_coinCounter;
   ASSERT_NE(shown, nullptr);
-  ASSERT_NE(shown, manager->_coinCounter);
-  EXPECT_EQ(shown->getAmount, manager->_coinCounter->getAmount);
   Engine::Canvas::ForceUpdateCanvases();
-  // A tap on the counter where it is drawn reaches the one on top.
   const Engine::Vec2 at = shown->ScreenPoint();
   app->events().InjectPointerDown(5, at);
   app->events().InjectPointerUp(5, at);
   app->Frame();
   ASSERT_TRUE(shown->popupOpened());
-  EXPECT_FALSE(manager->_coinCounter->popupOpened());
   const Engine::Vec3 ground{0, 0, 4};
   app->events().InjectPointerDownAtWorld(6, ground);
   app->events().InjectPointerUpAtWorld(6, ground);
@@ -247,10 +281,16 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   e.runLength = 12.5f;
   e.hintLength = 11;
   e.itemCompleted = true;
-  manager->GameOver(false, 4, 2, e);
-  manager->GameOver(false, 4, 2, e);  // a second end while the first runs is ignored
+  // The counter's popup offers the level's coins; the clear pays them with the pick-ups.
+  const int offer = manager->levelOffer();
+  EXPECT_EQ(offer, 50);
+  EXPECT_EQ(manager->_coinCounter->getAmount, offer);
+  ClearAsTheLevelDoes(4, 2, e);
+  ClearAsTheLevelDoes(4, 2, e);  // a second end while the first runs is ignored
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
-  EXPECT_EQ(user.coins(), coins + 4);
+  EXPECT_EQ(user.coins(), coins + 4 + offer);
+  EXPECT_EQ(user.GetDailyMission().earnCoinCount, 4 + offer);
+  EXPECT_EQ(manager->_coinCounter->amount(), user.coins());
   EXPECT_EQ(user.keys(), keys + 2);
   EXPECT_GT(user.point(), points);
   EXPECT_EQ(user.levelCompleteCount(), 1);
@@ -266,7 +306,25 @@ TEST_F(PlayScreen, LevelEndGrantsPickUpsOnceRecordsTheResultAndAdvances) {
   Core::instance->fileWriter->Flush();
   Common::ResetForTests();
   EXPECT_EQ(Common::user().levelCompleteCount(), 1);
-  EXPECT_EQ(Common::user().coins(), coins + 4);
+  EXPECT_EQ(Common::user().coins(), coins + 4 + offer);
+}
+
+TEST_F(PlayScreen, TheClearIsOnDiskBeforeTheLevelEndIsShown) {
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 4, 1, manager->level()->Evaluate());
+  // The process may end now (the player quits during the banner): the record already has it.
+  Core::instance->fileWriter->Flush();
+  std::ifstream in(fs::path(dir) / Data::User::kFileName, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto saved = Merrow::Stowage::SaveData<>::Parse<Data::User>(text);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->levelCompleteCount(), 1);
+  EXPECT_EQ(saved->coins(), Common::user().coins());
+  EXPECT_GE(saved->coins(), 4);
+  EXPECT_EQ(saved->keys(), 1);
+  EXPECT_GT(saved->point(), 0);
+  EXPECT_EQ(saved->GetDailyMission().levelCompleteCount, 1);
+  EXPECT_EQ(manager->levelEndCount(), 0);  // the sequence has not even begun to show it
 }
 
 TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
@@ -274,18 +332,51 @@ TEST_F(PlayScreen, ReplayingAnEarlierLevelNeitherAdvancesNorGivesPointsAgain) {
   manager->GameOver(false, 0, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && manager->state() == State::Game; }));
   auto& user = Common::user();
-  const int points = user.point();
+  const int points = user.point(), coins = user.coins();
   manager->Prepare(0, true);  // picked in the level selection
   manager->GameStart();
   ASSERT_TRUE(UntilPlaying());
+  const int offer = manager->levelOffer();
   manager->GameOver(false, 3, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
   EXPECT_EQ(user.levelCompleteCount(), 1);
   EXPECT_EQ(user.point(), points);
-  EXPECT_EQ(user.coins(), 3);  // pick-ups still count
+  EXPECT_EQ(user.coins(), coins + 3 + offer);  // pick-ups and the shown offer still count
   // Back to the player's current level.
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
   EXPECT_FALSE(manager->fromLevelSelection());
+}
+
+TEST_F(PlayScreen, EveryNewLevelOfTheLoopedTailIsAFirstEnd) {
+  // Every entry of the bundle cleared, the progress past its end: the next levels replay
+  // templates from the loop, yet each is a level the player has not finished before.
+  auto& user = Common::user();
+  const LevelBundle bundle(user.levelBundleName(), "55C");
+  const int n = bundle.levelCount();
+  for (int i = 0; i < n; ++i) user.SetLevelResult(i, bundle.GetPrefabName(i), 10, 10, false);
+  user.CompleteLevelForDebug(n);
+  user.AddSurpriseRewardCount(5 - user.remainSurpriseRewardCount());
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(UntilPlaying());
+    ASSERT_EQ(manager->levelIndexInBundle(), n + k);
+    EXPECT_TRUE(user.HasClearedResult(bundle.FindIndex(manager->level()->gameObject().name())));
+    const int points = user.point(), surprise = user.remainSurpriseRewardCount();
+    const int missions = user.GetDailyMission().levelCompleteCount;
+    manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == k + 1; }));
+    EXPECT_GT(user.point(), points) << "level " << n + k + 1;
+    EXPECT_EQ(user.remainSurpriseRewardCount(), surprise - 1);
+    EXPECT_EQ(user.GetDailyMission().levelCompleteCount, missions + 1);
+  }
+  EXPECT_EQ(Count("level_reward"), 2);
+  for (auto& l : events)
+    if (l.find("\"level_reward\"") != std::string::npos) EXPECT_NE(l.find("\"firstEnd\":true"), std::string::npos) << l;
+
+  // A passed position replayed is a repeat; a skipped one cleared later is a first end.
+  EXPECT_TRUE(user.HasClearedProgressPosition(n, bundle.GetActualLevelIndex(n)));
+  user.SetLevelResult(3, bundle.GetPrefabName(3), 99999, 10, false);
+  EXPECT_FALSE(user.HasClearedProgressPosition(3, 3));
+  EXPECT_TRUE(user.HasClearedProgressPosition(4, 4));
 }
 
 TEST_F(PlayScreen, SkipAdvancesWithoutCoinsAndStoresTheSkipRun) {
@@ -438,6 +529,35 @@ TEST_F(PlayScreen, AutoplayerClearsLevelsThroughThePlayScreen) {
   EXPECT_EQ(Count("level_clear"), 3);
 }
 
+TEST_F(PlayScreen, EveryLevelStartLogsWhatTheCountersShowAndItIsTheRecord) {
+  auto& user = Common::user();
+  user.AddCoins(823);
+  user.AddKeys(1);
+  struct Seen {
+    std::string line, coins, keys;
+  };
+  std::vector<Seen> huds;
+  GameEvents::SetSink([&](const std::string& line) {
+    events.push_back(line);
+    if (line.find("\"event\":\"hud\"") != std::string::npos)
+      huds.push_back({line, std::to_string(user.coins()), std::to_string(std::min(user.keys(), 3))});
+  });
+  Autoplayer autoplay(*manager, 5);
+  for (int f = 0; f < 6000 && !autoplay.done(); ++f) {
+    autoplay.BeforeFrame();
+    app->Frame();
+  }
+  ASSERT_TRUE(autoplay.done());
+  ASSERT_FALSE(autoplay.failed()) << autoplay.failure();
+  ASSERT_EQ(int(huds.size()), Count("level_start"));
+  ASSERT_GE(huds.size(), 5u);
+  EXPECT_NE(huds.front().line.find("\"coins\":\"823\",\"keys\":\"1\""), std::string::npos) << huds.front().line;
+  for (const Seen& h : huds) {
+    EXPECT_NE(h.line.find("\"coins\":\"" + h.coins + "\""), std::string::npos) << h.line << " record " << h.coins;
+    EXPECT_NE(h.line.find("\"keys\":\"" + h.keys + "\""), std::string::npos) << h.line << " record " << h.keys;
+  }
+}
+
 TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {
   ASSERT_TRUE(UntilPlaying());
   LevelBundle& bundle = manager->GetLevelBundle();
@@ -487,6 +607,64 @@ TEST_F(PlayScreen, ChallengeOfferCostsCoinsOrAnAdAndDecliningSkipsTheLevel) {
   EXPECT_EQ(user.coins(), 1000 - expected);
 }
 
+// An offer left unanswered: the lot waits for the answer, and the level's end, by a clear or
+// by the skip button, takes the offer away, so it can neither buy nor skip a later level.
+TEST_F(PlayScreen, AnUnansweredChallengeOfferHoldsTouchesAndEndsWithItsLevel) {
+  ASSERT_TRUE(UntilPlaying());
+  LevelBundle& bundle = manager->GetLevelBundle();
+  std::vector<int> challenges;
+  for (int i = 0; i < bundle.levelCount(); ++i)
+    if (bundle.IsChallenge(i)) challenges.push_back(i);
+  ASSERT_GE(challenges.size(), 2u);
+  auto& user = Common::user();
+  user.CompleteLevelForDebug(challenges[0]);  // far enough for the offer to cost coins
+  user.AddCoins(1000);
+
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const Ending endings[] = {
+      {"clear", [&] { manager->GameOver(false, 0, 0, manager->level()->Evaluate()); }},
+      {"skip button", [&] { manager->OnClickSkipButton(); }},
+  };
+  int ends = manager->levelEndCount();
+  for (size_t k = 0; k < std::size(endings); ++k) {
+    SCOPED_TRACE(endings[k].name);
+    manager->Prepare(challenges[k], false);
+    manager->GameStart();
+    ASSERT_TRUE(UntilPlaying());
+    ChallengeUi* ui = manager->challengeUi();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->visible());
+    ASSERT_GT(ui->price(), 0);
+
+    Drag(0, FirstPlayerCar());
+    EXPECT_FALSE(AnyDragging()) << "the lot took a touch while the offer waited";
+    app->events().InjectPointerUp(0, {0, 0});
+    app->Frame();
+    EXPECT_TRUE(manager->level()->touchedVehicles().empty());
+
+    const int skipsBefore = Count("level_skip");
+    endings[k].end();
+    EXPECT_FALSE(ui->waiting());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == ends + 1 && manager->state() == State::Game; }));
+    ++ends;
+    EXPECT_FALSE(ui->visible());
+    EXPECT_FALSE(ui->_viewRoot->activeSelf());
+    // The next, normal level: a press on the old offer buys nothing and skips nothing (the
+    // clear itself pays what the level offered).
+    ASSERT_FALSE(manager->level()->isChallenge);
+    const int coins = user.coins();
+    ui->OnClickAccept();
+    ui->OnClickDecline();
+    app->RunFrames(5);
+    EXPECT_EQ(user.coins(), coins);
+    EXPECT_EQ(Count("level_skip"), skipsBefore + (k == 1 ? 1 : 0));
+    EXPECT_EQ(manager->state(), State::Game);
+  }
+}
+
 TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffered) {
   ASSERT_TRUE(UntilPlaying());
   auto& user = Common::user();
@@ -502,6 +680,56 @@ TEST_F(PlayScreen, DueSurpriseWaitsForALoadedAdAndRestartsItsCountdownWhenOffere
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 2; }));
   EXPECT_EQ(user.remainSurpriseRewardCount(), -2 + 11);
   EXPECT_FALSE(user.IsAppearSurpriseReward());
+}
+
+// The skin screen opened while the cars drive: the level stands still until it closes, and
+// then goes on from there.
+TEST_F(PlayScreen, SkinScreenOpenedMidRunFreezesTheCarsWhereTheyAre) {
+  app->scenes().Register("SkinScene", [](Engine::SceneFile& f) {
+    Engine::Object* o = Engine::Object::CreateIn(f, "SkinScene");
+    auto& s = o->AddComponent<SkinScene>();
+    s.manager = FakeSkinManager::last = &o->AddComponent<FakeSkinManager>();
+  });
+  FakeSkinManager::shown = 0;
+  ASSERT_TRUE(UntilPlaying());
+  Level* level = manager->level();
+  auto strokes = Autoplayer::PlanStrokes(*level);
+  ASSERT_FALSE(strokes.empty());
+  auto& ev = app->events();
+  for (auto& st : strokes) ev.InjectPointerDownAtWorld(st.pointerId, st.points.front());
+  app->Frame();
+  size_t longest = 0;
+  for (auto& st : strokes) longest = std::max(longest, st.points.size());
+  for (size_t i = 1; i < longest; ++i) {
+    for (auto& st : strokes) ev.InjectPointerMoveAtWorld(st.pointerId, st.points[std::min(i, st.points.size() - 1)]);
+    app->Frame();
+  }
+  for (auto& st : strokes) ev.InjectPointerUpAtWorld(st.pointerId, st.points.back());
+  auto moving = [&] {
+    for (Car* c : level->cars())
+      if (c->vehicle() && c->vehicle()->IsMoving()) return true;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil(moving, 120));
+  app->RunFrames(3);
+  ASSERT_TRUE(moving());
+
+  auto poses = [&] {
+    std::vector<Engine::Vec3> out;
+    for (Car* c : level->cars()) out.push_back(c->transform().position());
+    return out;
+  };
+  scene->OnClickSkin();
+  const auto before = poses();
+  ASSERT_TRUE(RunUntil([&] { return FakeSkinManager::shown == 1; }, 10));
+  app->RunFrames(90);
+  EXPECT_EQ(poses(), before) << "the cars moved behind the skin screen";
+  FakeSkinManager::last->picked = -1;
+  FakeSkinManager::close();
+  EXPECT_EQ(poses(), before);
+  EXPECT_TRUE(app->physics().simulationEnabled());
+  // And the run goes on where it stopped.
+  ASSERT_TRUE(RunUntil([&] { return manager->clearedCount() == 1; }, 900));
 }
 
 TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToTheSelection) {

@@ -23,10 +23,27 @@
 #include "services/ad_policy.h"
 #include "common/common.h"
 #include "core/core.h"
+#include "play/drawing_tutorial.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
-#include "play/play_screen_widgets.h"
+#include "play/challenge_ui.h"
+#include "play/instruction.h"
+#include "play/menu_button.h"
+#include "play/play_screen_prefabs.h"
+#include "play/point_gauge.h"
+#include "play/result_gauge.h"
+#include "play/result_ui.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
+#include "play/title.h"
 #include "rewards/movie_button.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "level/level.h"
+#include "level/level_presentation.h"
+#include "looks/level_art.h"
+#include "presentation/localization_key.h"
+#include "presentation/localization_manager.h"
 
 using namespace Bayline;
 namespace fs = std::filesystem;
@@ -66,10 +83,17 @@ struct Looks : ::testing::Test {
     for (int i = 0; i < 600 && manager->state() != ILevelOwner::State::Game; ++i) app->Frame();
   }
   void TearDown() override {
+    Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
     SetAdPolicy(nullptr);
     app.reset();
     Common::ResetForTests();
     fs::remove_all(dir);
+  }
+  /// Starts the game again on a device speaking `lang`.
+  void Relaunch(Engine::SystemLanguage lang) {
+    TearDown();
+    Engine::Platform::OverrideLanguage(lang);
+    SetUp();
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) app->Frame();
@@ -131,6 +155,14 @@ Engine::UI::Text* FindText(Engine::Transform& t, const std::string& text) {
     if (Engine::UI::Text* found = FindText(*t.GetChild(i), text)) return found;
   return nullptr;
 }
+
+struct Language {
+  Engine::SystemLanguage lang;
+  const char* code;
+};
+const Language kLanguages[] = {{Engine::SystemLanguage::English, "en"}, {Engine::SystemLanguage::Japanese, "ja"}};
+
+std::string Localised(const char* key) { return Core::instance->localizationManager->GetText(key); }
 
 #define SKIP_WITHOUT_GL() \
   if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context"
@@ -243,6 +275,110 @@ TEST_F(Looks, TitleOnTheThirdDayWithItsBonusDue) {
     EXPECT_EQ(taken(side), day < 2) << "day " << day + 1;
     EXPECT_EQ(White(side), day >= 2) << "day " << day + 1;
     EXPECT_EQ(tile.Share(img, claim, 0, 0.35f) > 0.03f, day == 2) << "claim on day " << day + 1;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The banner over a cleared level: the ribbon with the words of the player's language (baked
+// into its picture), red with a gold rim, white words on it, stars popped up over it.
+TEST_F(Looks, LevelClearBannerInEachLanguage) {
+  SKIP_WITHOUT_GL();
+  for (const Language& l : kLanguages) {
+    SCOPED_TRACE(l.code);
+    Relaunch(l.lang);
+    LevelCompleteAnimation* banner = manager->_levelCompleteAnimation;
+    ASSERT_NE(banner, nullptr);
+    Engine::Transform* ribbonT = banner->transform().Find("Ribbon");
+    ASSERT_NE(ribbonT, nullptr);
+    auto* ribbon = ribbonT->gameObject().GetComponent<Engine::SpriteRenderer>();
+    ASSERT_NE(ribbon, nullptr);
+    const std::string words = Localised(Localization::LocalizationKey::levelClear);
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(ribbon->sprite, LevelArt::Ribbon(words, Core::instance->localizationManager->GetFont()))
+        << "the ribbon carries the words of " << l.code;
+    banner->gameObject().SetActive(true);
+    banner->PlayStart(1.1f);
+    Frames(60);
+    Engine::Image img = Shot(std::string("level_clear_") + l.code);
+    // The ribbon's rectangle on the screen.
+    const Engine::Camera* cam = manager->_camera;
+    Engine::Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f}) {
+        const Engine::Vec3 w = ribbonT->TransformPoint({x * ribbon->size.x, y * ribbon->size.y, 0});
+        const Engine::Vec3 p = cam->WorldToScreenPoint(w);
+        lo = glm::min(lo, Engine::Vec2(p.x, p.y));
+        hi = glm::max(hi, Engine::Vec2(p.x, p.y));
+      }
+    Box box{int(lo.x), int(lo.y), int(hi.x), int(hi.y)};
+    ASSERT_TRUE(box.Inside(img)) << "the banner is off screen";
+    EXPECT_GT(box.width(), img.width / 2) << "the banner spans most of the screen";
+    auto red = [](const Engine::Color& c) { return c.r > 0.7f && c.g < 0.45f && c.b < 0.5f; };
+    EXPECT_GT(box.Share(img, red, 0.25f, 0.75f), 0.25f) << "the plate";
+    EXPECT_GT(box.Share(img, White, 0.3f, 0.7f), 0.05f) << "the words";
+  }
+}
+
+// The first level's lesson: a painted hand (not a glyph) starts on the first car, slides along
+// its route to the spot leaving a trail, and the caption in the player's language sits clear of
+// the car, the spot and the instruction panel.
+TEST_F(Looks, DrawingTutorialInEachLanguage) {
+  SKIP_WITHOUT_GL();
+  for (const Language& l : kLanguages) {
+    SCOPED_TRACE(l.code);
+    Relaunch(l.lang);
+    DrawingTutorial* tutorial = manager->_tutorial->GetComponent<DrawingTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->_handImage->sprite, LevelArt::Hand());
+    EXPECT_EQ(tutorial->_captionText->text(), Localised(Localization::LocalizationKey::gameTutorial));
+    // As on a first launch with the instruction on.
+    manager->_tutorial->SetActive(true);
+    Instruction* instruction =
+        Engine::Resources::Instantiate("Prefabs/Instruction", Front())->GetComponent<Instruction>();
+    instruction->ShowImmediate();
+    Frames(1);
+    std::vector<Engine::Vec2> route;
+    DrawingTutorial::Box car, goal;
+    ASSERT_TRUE(tutorial->Measure(route, car, goal));
+    ASSERT_GE(route.size(), 2u);
+    auto inside = [](const DrawingTutorial::Box& b, Engine::Vec2 p) {
+      return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y;
+    };
+    auto hand = [&] { return Engine::GetRectTransform(tutorial->_hand->gameObject()).anchoredPosition(); };
+    EXPECT_TRUE(inside(car, hand())) << "the lesson starts on the car";
+    // Over one lesson the hand gets nearer the spot step by step and arrives on it.
+    float nearest = glm::length(hand() - goal.centre()), last = nearest;
+    bool arrived = false, trail = false;
+    const int frames = int(tutorial->cycle() * 60) - 3;  // one lesson, not the start of the next
+    for (int i = 0; i < frames; ++i) {
+      Frames(1);
+      const float d = glm::length(hand() - goal.centre());
+      EXPECT_LE(d, last + 45) << "the hand goes back at frame " << i;  // the lift at the end moves it up a little
+      last = d;
+      nearest = std::min(nearest, d);
+      arrived = arrived || inside(goal, hand());
+      trail = trail || tutorial->_trail.front()->gameObject().activeSelf();
+      if (i == int(tutorial->_press * 60 + tutorial->_slide * 30)) Shot(std::string("tutorial_") + l.code);
+    }
+    EXPECT_TRUE(arrived) << "the hand reaches the spot";
+    EXPECT_TRUE(trail) << "a line is drawn behind the hand";
+    // The caption covers neither the car, nor the spot, nor the instruction.
+    const Engine::Vec2 c = Engine::GetRectTransform(tutorial->_caption->gameObject()).anchoredPosition();
+    const Engine::Vec2 half = tutorial->_caption->sizeDelta() * 0.5f;
+    const DrawingTutorial::Box caption{c - half, c + half};
+    EXPECT_FALSE(caption.Overlaps(car)) << "over the car";
+    EXPECT_FALSE(caption.Overlaps(goal)) << "over the spot";
+    const Box cap = ScreenBox(*tutorial->_captionText);
+    const Box inst = ScreenBox(*instruction->_root->GetComponentInChildren<Engine::UI::Image>());
+    const bool apart = cap.x1 <= inst.x0 || inst.x1 <= cap.x0 || cap.y1 <= inst.y0 || inst.y1 <= cap.y0;
+    EXPECT_TRUE(apart) << "over the instruction";
+    // The lesson ends with the first drag.
+    Engine::PointerEventData e;
+    manager->OnEndDrag(e);
+    EXPECT_FALSE(manager->_tutorial->activeSelf());
   }
 }
 

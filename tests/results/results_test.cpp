@@ -30,7 +30,16 @@
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
-#include "play/play_screen_widgets.h"
+#include "play/challenge_ui.h"
+#include "play/instruction.h"
+#include "play/menu_button.h"
+#include "play/play_screen_prefabs.h"
+#include "play/point_gauge.h"
+#include "play/result_gauge.h"
+#include "play/result_ui.h"
+#include "play/skin_button.h"
+#include "play/skip_button.h"
+#include "play/title.h"
 #include "common/spring_animation.h"
 
 using namespace Bayline;
@@ -235,6 +244,37 @@ TEST_F(Results, AMissionCompletedDuringTheShowingPaysOnceAndIsNotEarnedCoins) {
   EXPECT_EQ(user.coins(), targets.levelCompleteCoins);
 }
 
+TEST_F(Results, APaidMissionIsNotPaidAgainAfterARelaunchButIsOnANewDay) {
+  auto& user = Common::user();
+  for (int i = 0; i < targets.levelCompleteMax; ++i) user.IncrementDailyMissionLevelComplete();
+  Engine::RoutineHandle h;
+  ASSERT_TRUE(ShowUntilTap(h));
+  TapThrough(h);
+  ASSERT_EQ(user.coins(), targets.levelCompleteCoins);
+  ASSERT_TRUE(Common::SaveUserData());
+
+  // A relaunch: the record is read again and the results screen is a new one.
+  Core::instance->fileWriter->Flush();
+  Common::ResetForTests();
+  ASSERT_EQ(Common::user().coins(), targets.levelCompleteCoins);
+  EXPECT_EQ(Common::user().GetPreviousDailyMission().levelCompleteCount, targets.levelCompleteMax);
+  Common::user().IncrementDailyMissionLevelComplete();
+  Engine::Destroy(&ui->gameObject());
+  ui = Make<ResultUi>("Prefabs/ResultUi");
+  ASSERT_NE(ui, nullptr);
+  ui->Init();
+  ASSERT_TRUE(ShowUntilTap(h));
+  EXPECT_TRUE(ui->_gauges[0]->_checkMark->enabled());
+  TapThrough(h);
+  EXPECT_EQ(Common::user().coins(), targets.levelCompleteCoins);
+
+  // The save of a new day forgets what was paid together with the counts.
+  ASSERT_TRUE(Data::SaveUserRecord(Common::savedUserData(), *Core::instance->fileWriter, false,
+                                   Data::DateTime::Now().AddDays(1)));
+  EXPECT_TRUE(Common::user().GetDailyMission().IsAllZero());
+  EXPECT_TRUE(Common::user().GetPreviousDailyMission().IsAllZero());
+}
+
 TEST_F(Results, ANewDayStartsEveryGaugeFromZero) {
   auto& user = Common::user();
   user.AddDailyMissionCarPark(3);
@@ -297,7 +337,7 @@ TEST_F(Results, ACompletingGaugePlaysUntilItsCoinsHaveLandedAPartialOneStopsAtIt
 // --- skip button --------------------------------------------------------------------------------
 
 TEST_F(Widgets, SkipButtonShowsOnlyWhenItsAdOrHintIsThere) {
-  SkipButton* skip = PlayScreenUi::BuildSkipButton(&canvas->transform());
+  SkipButton* skip = BuildSkipButton(&canvas->transform());
   int clicks = 0;
   skip->SetClickCallback([&] { ++clicks; });
   struct Case {
@@ -353,7 +393,7 @@ TEST_F(Widgets, SkipButtonShowsOnlyWhenItsAdOrHintIsThere) {
 // --- undo and skin buttons ------------------------------------------------------------------------
 
 TEST_F(Widgets, UndoButtonGrowsIntoItsAttentionLookThenFlashesUntilReset) {
-  MenuButton* undo = PlayScreenUi::BuildUndoButton(&canvas->transform());
+  MenuButton* undo = BuildUndoButton(&canvas->transform());
   const auto& bg = undo->_background->rectTransform();
   EXPECT_EQ(bg.sizeDelta(), undo->_defaultBackgroundSize);
   ASSERT_NE(undo->_attentionBackgroundSize, undo->_defaultBackgroundSize);
@@ -396,7 +436,7 @@ TEST_F(Widgets, UndoButtonGrowsIntoItsAttentionLookThenFlashesUntilReset) {
 
 TEST_F(Widgets, SkinButtonGrowsOnlyWhileANewCarWaits) {
   Engine::Object* root = Engine::Object::Create("Root", &canvas->transform());
-  SkinButton* skin = PlayScreenUi::BuildSkinButton(&root->transform());
+  SkinButton* skin = BuildSkinButton(&root->transform());
   EXPECT_FALSE(skin->newBadge());
   skin->SetEnlargeEnabled(true);
   EXPECT_FLOAT_EQ(skin->scaleGoal(), 1);

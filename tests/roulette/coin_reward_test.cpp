@@ -22,6 +22,7 @@ struct CoinReward : RewardTest::RewardScreen {
   Screen* screen = nullptr;
   int results = 0;
   bool lastResult = false;
+  std::function<void()> onResult;  // runs inside the screen's callback
 
   void Open(bool roulette, int get, int ratio = 5) {
     Rewards::RegisterCoinRewardScene(app->scenes());
@@ -36,6 +37,7 @@ struct CoinReward : RewardTest::RewardScreen {
     screen->Show(Common::user().coins(), get, ratio, [this](bool watched) {
       ++results;
       lastResult = watched;
+      if (onResult) onResult();
     });
     Seconds(0.7f);  // the intro
   }
@@ -231,6 +233,55 @@ TEST_F(CoinReward, AFailedAdLetsTheCursorSwingAgainAndTheDeclineReturns) {
   EndAd(true);
   Seconds(2);
   EXPECT_GT(Common::user().coins(), before);
+}
+
+// An ad service that answers before the press has returned (no fill, an error at once): the
+// press, the auto-accept clock and the retry all find the cursor swinging again.
+TEST_F(CoinReward, AnAdThatFailsAtOnceLeavesTheCursorSwinging) {
+  Open(true, 20);
+  Bayline::RewardedAds::show = [this](Engine::Component*, Advertisements::AdPlacement,
+                                      std::function<void(bool)> onEnd) {
+    ++adsShown;
+    onEnd(false);
+  };
+  const float speed = std::abs(screen->rouletteSpeed());
+  ASSERT_GT(speed, 0);
+  Tap(screen->_getMoreButton->_baseImage->gameObject());
+  ASSERT_EQ(adsShown, 1);
+  EXPECT_FLOAT_EQ(std::abs(screen->rouletteSpeed()), speed) << "pressed";
+  const float a = screen->rouletteAngle();
+  Frames(5);
+  EXPECT_NE(screen->rouletteAngle(), a);
+  EXPECT_TRUE(screen->_rouletteNoThanksButton->activeSelf());
+  // Left alone, the clock starts the ad by itself; it fails at once too.
+  Seconds(30.5f);
+  ASSERT_EQ(adsShown, 2);
+  EXPECT_FLOAT_EQ(std::abs(screen->rouletteSpeed()), speed) << "started by the clock";
+  EXPECT_EQ(results, 0);
+}
+
+// The coins fly into the counter and it counts up to the new total before the screen closes:
+// the counter the player is left with shows every coin granted.
+TEST_F(CoinReward, TheCounterReachesTheNewTotalBeforeTheScreenCloses) {
+  for (bool roulette : {true, false}) {
+    SCOPED_TRACE(roulette ? "roulette" : "fixed ratio");
+    results = 0;
+    onResult = nullptr;
+    Open(roulette, 20, 5);
+    CoinCounter* counter = Core::instance->coinCounter();
+    ASSERT_NE(counter, nullptr);
+    const int before = Common::user().coins();
+    int shownAtClose = -1;
+    onResult = [&] { shownAtClose = counter->amount(); };
+    screen->SetRouletteAngle(0);
+    Tap(screen->_getMoreButton->_baseImage->gameObject());
+    EndAd(true);
+    ASSERT_TRUE(RunUntil([&] { return results > 0; }, 600));
+    EXPECT_EQ(Common::user().coins(), before + 80);
+    EXPECT_EQ(shownAtClose, before + 80);
+    Seconds(1);
+    EXPECT_EQ(counter->amount(), before + 80) << "and it stays there";
+  }
 }
 
 TEST_F(CoinReward, NoAnswerFromTheAdServiceBringsTheDeclineBackAfterFiveSeconds) {

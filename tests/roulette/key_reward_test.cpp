@@ -8,6 +8,7 @@
 #include "data/user.h"
 #include "engine/core/scene_file.h"
 #include "engine/render/renderer.h"
+#include "engine/render/image.h"
 #include "engine/render/screenshot.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -282,6 +283,83 @@ TEST_F(KeyReward, ATooShortCoinListFillsTheBoxesWithItsSmallestAmount) {
   for (KeyRewardBox* b : screen->_boxes) got.insert(b->reward->ToCoin()->amount);
   EXPECT_EQ(got.count(70), 1u);
   EXPECT_EQ(got.count(30), 5u);
+}
+
+// The three slots stand in a row on their plate, left to right, none covering another: the
+// player sees how many openings are left.
+TEST_F(KeyReward, TheKeySlotsStandSideBySideOnTheirPlate) {
+  Open(3);
+  ASSERT_EQ(screen->counters().size(), 3u);
+  auto rectOf = [](Engine::Object& o) {
+    Engine::Vec3 k[4];
+    auto& rt = Engine::GetRectTransform(o);
+    rt.ForceUpdate();
+    rt.GetWorldCorners(k);
+    Engine::Canvas* canvas = Engine::Canvas::Of(o);
+    const Engine::Camera* cam = canvas ? canvas->eventCamera() : nullptr;
+    const Engine::Vec2 a = Engine::RectTransformUtility::WorldToScreenPoint(cam, k[0]);
+    const Engine::Vec2 b = Engine::RectTransformUtility::WorldToScreenPoint(cam, k[2]);
+    return std::pair<Engine::Vec2, Engine::Vec2>{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                                                 {std::max(a.x, b.x), std::max(a.y, b.y)}};
+  };
+  const auto plate = rectOf(screen->_counterRoot->gameObject());
+  float lastRight = -1e9f, centreY = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto r = rectOf(screen->counters()[i]->gameObject());
+    EXPECT_GT(r.second.x - r.first.x, 1);
+    EXPECT_GE(r.first.x, lastRight) << "overlaps the slot on its left";
+    EXPECT_GE(r.first.x, plate.first.x - 0.5f);
+    EXPECT_LE(r.second.x, plate.second.x + 0.5f);
+    const float y = 0.5f * (r.first.y + r.second.y);
+    if (i > 0) EXPECT_NEAR(y, centreY, 0.5f) << "one row";
+    centreY = y;
+    lastRight = r.second.x;
+  }
+  // The slots are laid out again on every showing, where the first one made them.
+  Seconds(0.1f);
+  screen->Show([](bool) {});
+  EXPECT_EQ(screen->counters().size(), 3u);
+  EXPECT_LT(rectOf(screen->counters()[0]->gameObject()).second.x,
+            rectOf(screen->counters()[1]->gameObject()).first.x + 0.5f);
+}
+
+// The key slots as the player sees them, in English and Japanese: three keys on the plate at
+// the start, then the first used. Each full slot shows the key's gold where it stands.
+TEST_F(KeyReward, KeySlotsLook) {
+  if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context";
+  struct Case {
+    Engine::SystemLanguage lang;
+    const char* code;
+  };
+  for (Case c : {Case{Engine::SystemLanguage::English, "en"}, Case{Engine::SystemLanguage::Japanese, "ja"}}) {
+    SCOPED_TRACE(c.code);
+    UseLanguage(c.lang);
+    if (screen) screen->Hide();
+    screen = nullptr;
+    OwnEveryKeySkin();
+    Open(3);
+    Seconds(0.5f);
+    Engine::Image full = Engine::CaptureScreen();
+    EXPECT_TRUE(full.SavePNG(LooksPath(std::string("key_slots_") + c.code + ".png")));
+    auto goldAt = [](const Engine::Image& img, Engine::Object& slot) {
+      const Engine::Vec2 p = ScreenPointOf(slot);
+      int n = 0;
+      for (int dy = -20; dy <= 20; ++dy)
+        for (int dx = -40; dx <= 40; ++dx) {
+          const Engine::Color k = img.GetPixel(int(p.x) + dx, int(p.y) + dy);
+          n += k.r > 0.7f && k.g > 0.45f && k.b < 0.4f;
+        }
+      return n;
+    };
+    for (Engine::UI::Image* slot : screen->counters()) EXPECT_GT(goldAt(full, slot->gameObject()), 20);
+    TapBox(*Closed().front());
+    Seconds(1.2f);
+    Engine::Image used = Engine::CaptureScreen();
+    EXPECT_TRUE(used.SavePNG(LooksPath(std::string("key_slots_used_") + c.code + ".png")));
+    EXPECT_GT(goldAt(used, screen->counters()[0]->gameObject()), 20);
+    EXPECT_EQ(goldAt(used, screen->counters()[2]->gameObject()), 0) << "the used slot is empty";
+  }
 }
 
 TEST_F(KeyReward, StartedOnItsOwnTheScreenOpensItself) {

@@ -20,6 +20,7 @@
 #include "services/ad_manager.h"
 #include "common/common.h"
 #include "core/core.h"
+#include "presentation/localization_manager.h"
 
 namespace RewardTest {
 
@@ -59,12 +60,24 @@ struct RewardScreen : ::testing::Test {
     };
   }
   void TearDown() override {
+    Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
     Bayline::RewardedAds::canShow = nullptr;
     Bayline::RewardedAds::show = nullptr;
     if (Bayline::Core::instance && Bayline::Core::instance->fileWriter) Bayline::Core::instance->fileWriter->Flush();
     app.reset();
     Bayline::Common::ResetForTests();
     fs::remove_all(dir);
+  }
+
+  /// The device speaks `lang` from now on: the text tables and fonts of screens built after this.
+  void UseLanguage(Engine::SystemLanguage lang) {
+    Engine::Platform::OverrideLanguage(lang);
+    Bayline::Core::instance->localizationManager = std::make_unique<Bayline::Localization::LocalizationManager>();
+  }
+  /// Where screenshots go: $BAYLINE_LOOKS_DIR, else the temporary folder.
+  static std::string LooksPath(const std::string& name) {
+    const char* env = std::getenv("BAYLINE_LOOKS_DIR");
+    return (fs::path(env ? env : fs::temp_directory_path().string()) / name).string();
   }
 
   /// Ends the ad that was asked for.

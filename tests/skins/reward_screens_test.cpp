@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
+#include "level/goal.h"
 #include "level/level.h"
 #include "core/coin_counter.h"
 #include "rewards/movie_button.h"
@@ -20,6 +21,8 @@
 #include "services/ad_policy.h"
 #include "common/const.h"
 #include "rewards/reward_scenes.h"
+#include "rewards/screen_kit.h"
+#include "presentation/localization_key.h"
 #include "skins_fixture.h"
 
 using namespace Bayline;
@@ -74,6 +77,54 @@ TEST_F(RewardScreens, AFullGaugeOffersAnotherParkingLookAndIsEmptied) {
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }, 400));
   EXPECT_FALSE(point->visible());
   EXPECT_FALSE(Core::instance->cameraMoved());
+}
+
+// The look bought with the ad is the player's for good: the record keeps it, the spots of the
+// level just cleared put it on as the screen closes, and the next level's spots wear it too.
+TEST_F(RewardScreens, AClaimedParkingLookIsKeptAndWornByTheSpotsOfThisLevelAndTheNext) {
+  ASSERT_TRUE(PlayUntilPlaying());
+  Data::User& user = Common::user();
+  user.AddPoint(Data::User::kRequirePointReward - 1);
+  Engine::Ref<Level> cleared(manager->level());
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  PointRewardSceneManager* point = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    auto* s = scene->sceneManager()->Find<PointRewardScene>();
+    point = s ? dynamic_cast<PointRewardSceneManager*>(s->manager) : nullptr;
+    return point && point->visible() && point->_claimButton->gameObject().activeSelf();
+  }, 1500));
+  const int offered = point->newParkingSkinIndex();
+  const auto& sprites = Const::reward().GetParkingSkin(offered).sprites();
+  ASSERT_EQ(sprites.size(), 4u);
+  auto wears = [&](Level& level) {
+    int painted = 0;
+    for (Goal* g : level.goals()) {
+      const int c = int(g->color());
+      if (c < 0 || c >= 4 || g->_autoColored) continue;
+      EXPECT_EQ(g->_mark->sprite, sprites[size_t(c)]) << "a " << c << " spot";
+      ++painted;
+    }
+    return painted;
+  };
+  Tap(point->_claimButton->gameObject());
+  ASSERT_TRUE(RunUntil([&] { return !point->visible(); }, 200));
+  app->RunFrames(2);  // the level end hears that the screen has closed
+  EXPECT_EQ(user.parkingSkinIndex(), offered);
+  ASSERT_TRUE(cleared.get()) << "the cleared level is still on screen";
+  {
+    SCOPED_TRACE("the level cleared");
+    EXPECT_GT(wears(*cleared), 0);
+  }
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1 && PlayUntilPlaying(); }, 1500));
+  ASSERT_NE(manager->level(), cleared.get());
+  {
+    SCOPED_TRACE("the next level");
+    EXPECT_GT(wears(*manager->level()), 0);
+  }
+  // Read back from the saved file.
+  Core::instance->fileWriter->Flush();
+  Common::ResetForTests();
+  EXPECT_EQ(Common::user().parkingSkinIndex(), offered);
 }
 
 TEST_F(RewardScreens, DecliningKeepsTheLookAndASecondShowIsIgnored) {
@@ -132,9 +183,22 @@ TEST_F(RewardScreens, AFreeSurpriseIsASkinNotYetReceivedTakenWithoutAnAd) {
   EXPECT_TRUE(surprise->isRewardSkin());
   EXPECT_NE(surprise->surpriseSkinIndex(), 0);
   EXPECT_TRUE(Logged("6個のサプライズリワードスキンのうち、5個が未開放"));
-  EXPECT_TRUE(surprise->_continueRoot->activeSelf());
   EXPECT_FALSE(surprise->_getButton->gameObject().activeSelf());
-  app->RunFrames(70);
+  // While the box shakes and bursts, there is nothing to take and the prize has no name yet.
+  app->RunFrames(40);
+  EXPECT_FALSE(surprise->prizeShown());
+  EXPECT_FALSE(surprise->_continueRoot->activeSelf());
+  EXPECT_FALSE(surprise->_prizeNameRoot->activeSelf());
+  surprise->OnClickContinue();
+  EXPECT_EQ(calls, 0) << "the free prize is not taken before the box has opened";
+  EXPECT_FALSE(user.IsCompletedSurpriseCarSkin(surprise->surpriseSkinIndex()));
+  ASSERT_TRUE(RunUntil([&] { return surprise->prizeShown(); }, 200));
+  EXPECT_TRUE(surprise->_reward3dPopup->opened());
+  EXPECT_TRUE(surprise->_continueRoot->activeSelf());
+  EXPECT_TRUE(surprise->_prizeNameRoot->activeSelf());
+  const int32_t prizeId = Const::reward().surpriseCarSkinIds()[size_t(surprise->surpriseSkinIndex())];
+  EXPECT_EQ(surprise->_prizeName->text(), Rewards::Kit::Text(Localization::LocalizationKey::SkinName(prizeId)));
+  app->RunFrames(30);
   Shot(std::getenv("BAYLINE_SURPRISE_PNG") ? std::getenv("BAYLINE_SURPRISE_PNG") : "/tmp/surprise_reward.png");
   Tap(*surprise->_continueRoot);
   EXPECT_EQ(calls, 1);
@@ -196,7 +260,8 @@ TEST_F(RewardScreens, WithEverySurpriseSkinReceivedThePrizeIsCoinsThatFlyToTheCo
   EXPECT_TRUE(Logged(std::to_string(total) + "個のサプライズリワードスキンのうち、0個が未開放"));
   const auto& coins = Const::reward().surpriseCoins();
   EXPECT_NE(std::find(coins.begin(), coins.end(), surprise->rewardCoin()), coins.end());
-  app->RunFrames(30);
+  ASSERT_TRUE(RunUntil([&] { return surprise->prizeShown(); }, 200));
+  EXPECT_EQ(surprise->_prizeName->text(), std::to_string(surprise->rewardCoin()) + " coins");
   const int missionBefore = user.GetDailyMission().earnCoinCount;
   Tap(*surprise->_continueRoot);
   EXPECT_EQ(user.coins(), 40 + surprise->rewardCoin());

@@ -264,6 +264,62 @@ TEST_F(SkinScreen, APickedLevelClosesTheScreenAndIsPlayed) {
   EXPECT_TRUE(manager->fromLevelSelection());
 }
 
+// After a replayed level the screen reopens at the list; from there the way back to the game
+// is the list's close button or the player's own next level, and either way the game goes on
+// as usual: later clears no longer return to the list.
+TEST_F(SkinScreen, AfterAReplayTheListLeadsBackToNormalPlay) {
+  enum class WayBack { CloseTheList, PickTheNextLevel };
+  for (WayBack way : {WayBack::CloseTheList, WayBack::PickTheNextLevel}) {
+    SCOPED_TRACE(way == WayBack::CloseTheList ? "close the list" : "pick the next level");
+    const int progress = Common::user().levelCompleteCount();
+    auto clear = [&] {
+      const int ends = manager->levelEndCount();
+      ASSERT_TRUE(RunUntil([&] { return manager->state() == ILevelOwner::State::Game; }, 1500));
+      Common::user().UseAllPoint();  // no point reward screen to answer on the way
+      manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+      ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == ends + 1; }, 1500));
+    };
+    for (int i = 0; i < 2; ++i) clear();  // something to replay
+
+    // Replay the first level from the list.
+    Open();
+    Tap(*skin->_levelSelectButton);
+    auto* list = dynamic_cast<Rewards::SimpleLevelList*>(skin->levelSelection());
+    ASSERT_NE(list, nullptr);
+    app->Frame();
+    Tap(list->items()[0]->gameObject());
+    ASSERT_TRUE(manager->fromLevelSelection());
+    clear();
+    // Back at the list, with the player's next level behind it.
+    ASSERT_TRUE(RunUntil([&] { return skin->visible() && skin->controllable(); }, 60));
+    ASSERT_TRUE(list->Visible());
+    const int next = progress + 2;
+    EXPECT_EQ(Common::user().levelCompleteCount(), next);
+    EXPECT_EQ(manager->levelIndexInBundle(), next);
+    app->Frame();
+
+    if (way == WayBack::CloseTheList) {
+      Engine::Transform* close = list->transform().Find("Root/Panel/Close");
+      ASSERT_NE(close, nullptr);
+      Tap(close->gameObject());
+    } else {
+      ASSERT_EQ(int(list->items().size()), next + 1);
+      Tap(list->items()[size_t(next)]->gameObject());
+    }
+    EXPECT_FALSE(skin->visible()) << "the way back led to the skin screen, not to the game";
+    EXPECT_FALSE(scene->paused());
+    EXPECT_EQ(manager->levelIndexInBundle(), next);
+    EXPECT_FALSE(manager->fromLevelSelection());
+
+    // The next clear goes on to the level after it, without the skin screen.
+    clear();
+    app->RunFrames(10);
+    EXPECT_FALSE(skin->visible());
+    EXPECT_FALSE(scene->paused());
+    EXPECT_EQ(manager->levelIndexInBundle(), next + 1);
+  }
+}
+
 TEST_F(SkinScreen, LooksLikeAGarage) {
   Data::User& user = Common::user();
   user.AddCoins(2400);

@@ -99,6 +99,17 @@ class GameSceneManager final : public Engine::Component,
   Engine::Transform* _pointGaugeRootWithResult = nullptr;
   Engine::Transform* _resultUiRoot = nullptr;
 
+  /// How the title comes up; the defaults are the game's. Set before the first frame.
+  struct TitleOptions {
+    /// The title shows whatever the title variant of the A/B tests (a screen opened directly).
+    bool alwaysShow = false;
+    /// The day's bonus is offered whatever the date (the login bonus opened directly).
+    bool offerBonus = false;
+    /// Headless runs tap the title as a player would (a screen opened for its picture does not).
+    bool headlessTap = true;
+  };
+  TitleOptions titleOptions;
+
   GameSceneManager();
   ~GameSceneManager() override;
 
@@ -143,7 +154,10 @@ class GameSceneManager final : public Engine::Component,
   void OnBeginDrag(Engine::PointerEventData& eventData) override;
   void OnDrag(Engine::PointerEventData& eventData) override;
   void OnEndDrag(Engine::PointerEventData& eventData) override;
+  /// Decides whether the day's login bonus is due and puts the title up with its calendar.
+  void ShowTitle();
   void OnTitleEnd();
+  /// Counts the bonus taken and stamps the boot time, which uses the day's bonus up; saves.
   void OnLoginBonusGet();
   void OnChallengeUiComplete(bool accepted);
 

@@ -51,6 +51,10 @@ struct LocalizationKey {
   static constexpr const char* titleLoginBonus = "title_login_bonus";
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
+  /// A login bonus tile's day; "{0}" is the day number.
+  static constexpr const char* loginBonusDay = "login_bonus_day";
+  static constexpr const char* loginBonusClaim = "login_bonus_claim";
+  static constexpr const char* loginBonusNewCar = "login_bonus_new_car";
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -63,6 +67,7 @@ struct LocalizationKey {
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      loginBonusDay, loginBonusClaim, loginBonusNewCar,
   };
 };
 

@@ -35,6 +35,7 @@
 #include "play/skin_button.h"
 #include "play/skip_button.h"
 #include "play/title.h"
+#include "rewards/login_bonus.h"
 #include "rewards/movie_button.h"
 
 using namespace Bayline;

@@ -40,6 +40,7 @@
 #include "play/skin_button.h"
 #include "play/skip_button.h"
 #include "play/title.h"
+#include "rewards/login_bonus.h"
 #include "common/spring_animation.h"
 
 using namespace Bayline;

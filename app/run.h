@@ -16,6 +16,8 @@ struct Options {
   int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
+  std::string screen;   // a screen opened directly (app/screens.h); empty: the game as it starts
+  std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
 };
 
 int Run(const Options& options);

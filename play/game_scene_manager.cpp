@@ -166,6 +166,30 @@ void GameSceneManager::OnTitleEnd() {
   ShowInstruction();
 }
 
+PointGauge* GameSceneManager::EnsurePointGauge(bool withResult) {
+  if (!_pointGauge) {
+    Engine::Object* o =
+        Engine::Resources::Instantiate("Prefabs/PointGauge", withResult ? _pointGaugeRootWithResult : _pointGaugeRoot);
+    _pointGauge = o ? o->GetComponent<PointGauge>() : nullptr;
+  }
+  return _pointGauge.get();
+}
+
+ResultUi* GameSceneManager::EnsureResultUi() {
+  if (!_resultUi) {
+    Engine::Object* o = Engine::Resources::Instantiate("Prefabs/ResultUi", _resultUiRoot);
+    _resultUi = o ? o->GetComponent<ResultUi>() : nullptr;
+    if (ResultUi* r = _resultUi.get()) r->Init();
+  }
+  return _resultUi.get();
+}
+
+Engine::Routine GameSceneManager::CoShowResults() {
+  const int points = Common::user().point();
+  if (PointGauge* g = EnsurePointGauge(true)) g->Show(points, points, 100);
+  if (ResultUi* r = EnsureResultUi()) co_await r->CoShow();
+}
+
 void GameSceneManager::OnLoginBonusGet() {
   auto& user = Common::user();
   user.IncrementLoginBonusGetCount();
@@ -622,21 +646,10 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
       if (u.IsPointMax()) u.UseAllPoint();
       const RemoteSettings* remote = Remote();
       const bool withResult = remote && remote->resultVersion() >= 253;
-      if (!_pointGauge) {
-        Engine::Object* o = Engine::Resources::Instantiate(
-            "Prefabs/PointGauge", withResult ? _pointGaugeRootWithResult : _pointGaugeRoot);
-        _pointGauge = o ? o->GetComponent<PointGauge>() : nullptr;
-      }
       Engine::Sequence fill;
-      if (PointGauge* g = _pointGauge.get()) fill = g->Show(from, end, max);
-      if (withResult) {
-        if (!_resultUi) {
-          Engine::Object* o = Engine::Resources::Instantiate("Prefabs/ResultUi", _resultUiRoot);
-          _resultUi = o ? o->GetComponent<ResultUi>() : nullptr;
-          if (ResultUi* r = _resultUi.get()) r->Init();
-        }
-        if (ResultUi* r = _resultUi.get()) co_await r->CoShow();
-      }
+      if (PointGauge* g = EnsurePointGauge(withResult)) fill = g->Show(from, end, max);
+      if (withResult)
+        if (ResultUi* r = EnsureResultUi()) co_await r->CoShow();
       co_await fill;
       if (end < max) {
         if (PointGauge* g = _pointGauge.get()) co_await g->PlayHide();

@@ -159,6 +159,9 @@ class GameSceneManager final : public Engine::Component,
   void OnTitleEnd();
   /// Counts the bonus taken and stamps the boot time, which uses the day's bonus up; saves.
   void OnLoginBonusGet();
+  /// The point gauge at the player's points and the results screen with the day's missions, as
+  /// a cleared level shows them, granting nothing (the results screen opened directly).
+  Engine::Routine CoShowResults();
   void OnChallengeUiComplete(bool accepted);
 
   // Debug jumps.
@@ -224,6 +227,8 @@ class GameSceneManager final : public Engine::Component,
   bool _crashContainsManual = false;
   Engine::Vec3 _crashEffectPoint{0};
   int _levelCompleteCountInSession = 0;
+  PointGauge* EnsurePointGauge(bool withResult);
+  ResultUi* EnsureResultUi();
   Engine::Ref<Title> _title;
   Engine::Ref<Instruction> _instruction;
   Engine::Ref<ChallengeUi> _challengeUi;

@@ -170,7 +170,7 @@ Object* BuildTitle(Engine::Transform* parent) {
   // The seven-day calendar, clear of the play screen's buttons under it.
   title._loginBonusItems = BuildLoginBonusCalendar(&o->transform(), {.anchor = {0.5f, 0}, .position = {0, 760}, .size = {1000, 700}});
 
-  auto& tap = Build::Text(&o->transform(), "TapToPlay", {.anchor = {0.5f, 0}, .position = {0, 1230}, .size = {900, 120}},
+  auto& tap = Build::Text(&o->transform(), "TapToPlay", {.anchor = {0.5f, 0}, .position = {0, 1290}, .size = {900, 120}},
                           Label(Text(LocalizationKey::titleTapToPlay, "Tap to play"), 76));
   title._tapToPlayTransform = &tap.transform();
 

@@ -17,6 +17,8 @@ struct Options {
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
   std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
+  std::string screen;   // a screen opened directly (app/screens.h); empty: the game as it starts
+  std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
 };
 
 /// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed

@@ -168,16 +168,24 @@ Engine::Routine GameScene::CoWillCompleteLevel(Engine::Ref<Level> level, int coi
     co_return;
   }
   Common::user().AddSurpriseRewardCount(remote ? remote->surpriseInterval() : 11);
+  co_await CoShowSurpriseReward();
+  co_await Engine::EndOfFrame();
+}
+
+Engine::Routine GameScene::CoShowSurpriseReward() {
   co_await CoOpenScreen<SurpriseRewardScene>(_sceneManager.get(),
                                              [](ISurpriseRewardScreen& m, std::function<void()> done) {
                                                m.Show([done](bool) { done(); });
                                              });
-  co_await Engine::EndOfFrame();
 }
 
 Engine::Routine GameScene::CoCoinReward(Engine::Ref<Level> level, int coins) {
   Level* l = level.get();
   if (!l || l->type() != Level::Type::Bonus) co_return;
+  co_await CoShowCoinReward(coins);
+}
+
+Engine::Routine GameScene::CoShowCoinReward(int coins) {
   const RemoteSettings* remote = Remote();
   const int ratio = remote ? remote->coinRewardRatio() : 5;
   const int userCoins = Common::user().coins();
@@ -199,6 +207,10 @@ Engine::Routine GameScene::CoPointReward() {
 
 Engine::Routine GameScene::CoKeyReward() {
   if (Common::user().keys() < Const::rewardRequireKeys) co_return;
+  co_await CoShowKeyReward();
+}
+
+Engine::Routine GameScene::CoShowKeyReward() {
   co_await CoOpenScreen<KeyRewardScene>(_sceneManager.get(), [](IKeyRewardScreen& m, std::function<void()> done) {
     m.Show([done](bool) { done(); });
   });

@@ -73,6 +73,10 @@ struct LocalizationKey {
   static constexpr const char* skinName30006 = "skin_name_30006";
   /// The key of a car skin's name: "skin_name_" + id.
   static std::string SkinName(int32_t skinId) { return "skin_name_" + std::to_string(skinId); }
+  /// A login bonus tile's day; "{0}" is the day number.
+  static constexpr const char* loginBonusDay = "login_bonus_day";
+  static constexpr const char* loginBonusClaim = "login_bonus_claim";
+  static constexpr const char* loginBonusNewCar = "login_bonus_new_car";
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -85,6 +89,7 @@ struct LocalizationKey {
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions, saveFailed,
+      loginBonusDay, loginBonusClaim, loginBonusNewCar,
       levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
       skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
   };

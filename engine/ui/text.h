@@ -43,6 +43,14 @@ class Text : public Graphic {
 
   const std::string& text() const { return text_; }
   void SetText(std::string t);
+  /// Assigns only a text that differs from the one shown, in place: a list that rewrites its
+  /// labels as it scrolls keeps their layout when nothing changed and allocates nothing once
+  /// the storage is large enough. True when the text changed.
+  bool SetTextIfChanged(std::string_view t) {
+    if (text_ == t) return false;
+    text_.assign(t.data(), t.size());
+    return true;
+  }
   const FontPtr& font() const { return font_; }
   void SetFont(FontPtr f);
   /// Sets the font by name through the font map.

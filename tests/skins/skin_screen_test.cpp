@@ -17,7 +17,8 @@
 #include "level/level.h"
 #include "level/vehicle.h"
 #include "core/coin_counter.h"
-#include "rewards/simple_level_list.h"
+#include "rewards/level_selection.h"
+#include "rewards/level_selection_item.h"
 #include "rewards/skin_scene_manager.h"
 #include "common/const.h"
 #include "rewards/reward_scenes.h"
@@ -252,12 +253,13 @@ TEST_F(SkinScreen, APickedLevelClosesTheScreenAndIsPlayed) {
   }
   Open();
   Tap(*skin->_levelSelectButton);
-  auto* list = dynamic_cast<Rewards::SimpleLevelList*>(skin->levelSelection());
+  auto* list = dynamic_cast<Rewards::LevelSelection*>(skin->levelSelection());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(list->Visible());
-  ASSERT_EQ(list->items().size(), 3u);
   app->Frame();
-  Tap(list->items()[1]->gameObject());
+  Rewards::LevelSelectionItem* item = list->FindItem(1);
+  ASSERT_NE(item, nullptr);
+  Tap(item->gameObject());
   EXPECT_FALSE(skin->visible());
   EXPECT_EQ(skin->selectedLevelIndexInBundle(), 1);
   EXPECT_EQ(manager->levelIndexInBundle(), 1);

@@ -171,8 +171,12 @@ Engine::Object* BuildSelection(Engine::Transform* parent) {
   selection._blackScreen = &Build::Image(&view->transform(), "BlackScreen", UiRect::Fill(),
                                          {.color = {0.05f, 0.09f, 0.2f, 0.9f}, .raycastTarget = true});
 
-  // The drag surface fills the screen; the items move inside it under the header.
-  auto& surface = Build::Image(&view->transform(), "Panel", UiRect::Fill(), {.color = {1, 1, 1, 0.001f}, .raycastTarget = true});
+  // The drag surface fills the screen above the banner ad; the items move inside it under the
+  // header.
+  constexpr float kBannerHeight = 170;
+  auto& surface = Build::Image(&view->transform(), "Panel",
+                               {.anchor = {0, 0}, .position = {0, kBannerHeight * 0.5f}, .size = {0, -kBannerHeight}, .anchorMax = Vec2{1, 1}},
+                               {.color = {1, 1, 1, 0.001f}, .raycastTarget = true});
   auto& panel = surface.gameObject().AddComponent<LevelSelectionPanel>();
   selection._panel = &panel;
   selection._panelTransform = &Engine::GetRectTransform(surface.gameObject());
@@ -186,10 +190,12 @@ Engine::Object* BuildSelection(Engine::Transform* parent) {
                               {.color = kHeader, .raycastTarget = true});
   Build::Image(&header.transform(), "Edge", {.anchor = {0, 0}, .pivot = {0.5f, 1}, .size = {0, 14}, .anchorMax = Vec2{1, 0}},
                {.color = {0.02f, 0.05f, 0.15f, 0.35f}});
-  Build::Text(&header.transform(), "Title", {.position = {0, -10}, .size = {680, 110}},
-              {.text = Kit::Text("skin_levels"), .size = 72, .font = Localization::LanguageFont(), .bestFit = true});
+  // Close and title on the left: the coin counter of the overlay sits on the right.
+  Build::Text(&header.transform(), "Title", {.anchor = {0, 0.5f}, .pivot = {0, 0.5f}, .position = {200, -6}, .size = {400, 110}},
+              {.text = Kit::Text("skin_levels"), .size = 72, .font = Localization::LanguageFont(),
+               .alignment = Engine::UI::TextAnchor::MiddleLeft, .bestFit = true});
   Engine::Ref<LevelSelection> ref(&selection);
-  Kit::RoundButton(&header.transform(), "Close", {.anchor = {1, 0.5f}, .position = {-100, -10}, .size = {120, 120}},
+  Kit::RoundButton(&header.transform(), "Close", {.anchor = {0, 0.5f}, .position = {100, -6}, .size = {120, 120}},
                    {.color = {0.92f, 0.32f, 0.32f, 1}, .icon = Kit::CrossIcon()}, [ref] {
                      if (LevelSelection* s = ref.get()) s->OnClickClose();
                    });

@@ -16,6 +16,8 @@
 #include "engine/core/resources.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
@@ -362,5 +364,73 @@ TEST_F(SkinLevels, ALockedLevelCannotBeStartedAndTheNextNewOneCan) {
   EXPECT_EQ(manager->levelIndexInBundle(), 2);
   EXPECT_TRUE(manager->fromLevelSelection());
 }
+
+
+// How the selection looks in each language, after real play: finished levels with the pictures
+// the play screen took, a skipped one, the next new one and a locked one.
+struct LevelSelectionLooks : SkinLevels, ::testing::WithParamInterface<std::pair<Engine::SystemLanguage, const char*>> {
+  void SetUp() override {
+    Engine::Platform::OverrideLanguage(GetParam().first);
+    SkinLevels::SetUp();
+  }
+  void TearDown() override {
+    SkinLevels::TearDown();
+    Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
+  }
+};
+
+TEST_P(LevelSelectionLooks, FinishedSkippedNewAndLocked) {
+  if (!Engine::Renderer::Acquire()) GTEST_SKIP() << "no offscreen GL context";
+  // Six levels played (the fifth skipped), so the seventh is new and the eighth locked.
+  // No reward screen interrupts: the gauge is emptied and the surprise put off.
+  Common::user().AddSurpriseRewardCount(100);
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(RunUntil([&] { return manager->state() == ILevelOwner::State::Game; }));
+    Common::user().UseAllPoint();
+    manager->GameOver(i == 4, 0, 0, manager->level()->Evaluate());
+    ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == i + 1; }, 1500)) << "level " << i;
+  }
+  // Runs of every star count, stored as the play screen stores them.
+  Data::User& user = Common::user();
+  const LevelBundle& bundle = manager->GetLevelBundle();
+  const float runs[6] = {9.2f, 12.6f, 14.8f, 10.4f, 0, 8.1f};
+  const bool items[6] = {true, true, false, false, false, true};
+  for (int i : {0, 1, 2, 3, 5}) user.SetLevelResult(i, bundle.GetPrefabName(i), runs[i], 8.8f, items[i]);
+  LevelSelection* sel = Open();
+  ASSERT_NE(sel, nullptr);
+  // Reopened with the skipped level's row in the middle.
+  skin->OpenLevelSelection(4);
+  skin->OpenLevelSelection(4);
+  ASSERT_TRUE(sel->Visible());
+  ASSERT_TRUE(RunUntil([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (LevelSelectionItem* item : sel->items())
+      if (item->NeedThumbnail()) return false;
+    return true;
+  }, 3000)) << [&] {
+    std::string s;
+    for (LevelSelectionItem* item : sel->items())
+      if (item->NeedThumbnail()) s += std::to_string(item->GetLevelIndex()) + " ";
+    for (const auto& slot : sel->thumbnailLoadSlots())
+      if (slot) s += "| slot " + std::to_string(slot->levelIndex) + (slot->Free() ? " free" : " busy");
+    return s;
+  }();
+  app->RunFrames(3);
+  Engine::Image img = Engine::CaptureScreen();
+  ASSERT_FALSE(img.empty());
+  const std::string dir = std::getenv("BAYLINE_LEVELSEL_PNG_DIR") ? std::getenv("BAYLINE_LEVELSEL_PNG_DIR") : "/tmp";
+  EXPECT_TRUE(img.SavePNG(dir + "/level_selection_" + GetParam().second + ".png"));
+  // The skipped level's picture is the one the play screen wrote, not the dummy.
+  ASSERT_NE(sel->FindItem(4), nullptr);
+  EXPECT_TRUE(sel->FindItem(4)->_skippedText->activeSelf());
+  EXPECT_NE(sel->FindItem(4)->thumbnailTexture(), sel->dummyTexture());
+  EXPECT_NE(sel->FindItem(4)->thumbnailTexture(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LevelSelectionLooks,
+                         ::testing::Values(std::pair{Engine::SystemLanguage::English, "en"},
+                                           std::pair{Engine::SystemLanguage::Japanese, "ja"},
+                                           std::pair{Engine::SystemLanguage::ChineseSimplified, "cn"}),
+                         [](const auto& info) { return std::string(info.param.second); });
 
 }  // namespace

@@ -52,6 +52,12 @@ struct LocalizationKey {
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
 
+  /// The level selection's line length ("{0}" is the length in metres) and its marks.
+  static constexpr const char* levelSelectLength = "level_select_length";
+  static constexpr const char* levelSelectNew = "level_select_new";
+  static constexpr const char* levelSelectSkipped = "level_select_skipped";
+  static constexpr const char* levelSelectChallenge = "level_select_challenge";
+
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
       coinRefuse,         coinAccept,        pointRewardRefuse,     pointRewardHeader,    pointRewardAccept,
@@ -63,6 +69,7 @@ struct LocalizationKey {
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      levelSelectLength, levelSelectNew, levelSelectSkipped, levelSelectChallenge,
   };
 };
 

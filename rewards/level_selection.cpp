@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "level/level_bundle.h"
+#include "presentation/localization_key.h"
 #include "rewards/level_selection_item.h"
 #include "rewards/screen_kit.h"
 
@@ -131,10 +132,11 @@ void LevelSelection::Init(SkinSceneManager* skinManager, int itemType, const Lev
 }
 
 void LevelSelection::ReadTexts() {
-  const std::string index = Kit::Text("level_number");
-  const std::string length = Kit::Text("level_select_length");
-  if (index != "level_number") _texts.index = index;
-  if (length != "level_select_length") _texts.length = length;
+  const std::string index = Kit::Text(Localization::LocalizationKey::levelNumber);
+  const std::string length = Kit::Text(Localization::LocalizationKey::levelSelectLength);
+  // Without a table the key itself comes back: the built-in English formats stay.
+  if (index != Localization::LocalizationKey::levelNumber) _texts.index = index;
+  if (length != Localization::LocalizationKey::levelSelectLength) _texts.length = length;
 }
 
 void LevelSelection::Show(int centerIndex, int levelCompleteCount, int totalLevelCount) {

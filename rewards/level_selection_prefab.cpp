@@ -9,6 +9,7 @@
 #include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
+#include "presentation/localization_key.h"
 #include "presentation/localization_manager.h"
 #include "rewards/level_selection.h"
 #include "rewards/level_selection_item.h"
@@ -153,11 +154,11 @@ Engine::Object* BuildItem(Engine::Transform* parent) {
                                {.text = "?", .size = 170, .color = {1, 1, 1, 0.92f}, .font = Localization::LanguageFont()});
   item._emptyQuestionMark = &question.gameObject();
 
-  item._newText = Badge(c, "New", {.anchor = {0, 1}, .position = {74, -34}, .size = {124, 46}}, kOrange, Kit::Text("level_select_new"), 26);
+  item._newText = Badge(c, "New", {.anchor = {0, 1}, .position = {74, -34}, .size = {124, 46}}, kOrange, Kit::Text(Localization::LocalizationKey::levelSelectNew), 26);
   item._skippedText = Badge(c, "Skipped", {.anchor = {0.5f, 1}, .position = {0, -10 - kThumbBox.y * 0.5f}, .size = {200, 52}},
-                            {0.2f, 0.24f, 0.32f, 0.88f}, Kit::Text("level_select_skipped"), 28);
+                            {0.2f, 0.24f, 0.32f, 0.88f}, Kit::Text(Localization::LocalizationKey::levelSelectSkipped), 28);
   item._challengeLabel = Badge(c, "Challenge", {.anchor = {1, 1}, .position = {-84, -34}, .size = {148, 46}}, kPurple,
-                               Kit::Text("level_select_challenge"), 24);
+                               Kit::Text(Localization::LocalizationKey::levelSelectChallenge), 24);
   return root;
 }
 

@@ -396,6 +396,7 @@ TEST_P(LevelSelectionLooks, FinishedSkippedNewAndLocked) {
   const float runs[6] = {9.2f, 12.6f, 14.8f, 10.4f, 0, 8.1f};
   const bool items[6] = {true, true, false, false, false, true};
   for (int i : {0, 1, 2, 3, 5}) user.SetLevelResult(i, bundle.GetPrefabName(i), runs[i], 8.8f, items[i]);
+  Core::instance->fileWriter->Flush();  // the pictures are on disk before the list reads them
   LevelSelection* sel = Open();
   ASSERT_NE(sel, nullptr);
   // Reopened with the skipped level's row in the middle.

@@ -259,7 +259,7 @@ TEST_F(SkinScreen, APickedLevelClosesTheScreenAndIsPlayed) {
   app->Frame();
   Rewards::LevelSelectionItem* item = list->FindItem(1);
   ASSERT_NE(item, nullptr);
-  Tap(item->gameObject());
+  Tap(item->_lengthText->gameObject());  // the foot of the card: its top is under the header
   EXPECT_FALSE(skin->visible());
   EXPECT_EQ(skin->selectedLevelIndexInBundle(), 1);
   EXPECT_EQ(manager->levelIndexInBundle(), 1);

@@ -238,7 +238,6 @@ void BM_LevelSelectionMemory300(benchmark::State& state) {
   for (auto _ : state) {
     Scene s;
     s.Settle();
-    const float pitch = s.sel->GetInterval();
     auto heapMb = [] { return double(g_liveBytes.load()) / (1024.0 * 1024.0); };
     state.counters["heap_MB_at_0"] = heapMb();
     for (int levels : {100, 200, 300}) {
@@ -254,7 +253,6 @@ void BM_LevelSelectionMemory300(benchmark::State& state) {
     int pictures = 0;
     for (const auto& c : s.sel->thumbnailCache()) pictures += c.texture ? 1 : 0;
     state.counters["pictures_cached_at_300"] = pictures;
-    (void)pitch;
   }
 }
 BENCHMARK(BM_LevelSelectionMemory300)->Iterations(1)->Unit(benchmark::kMillisecond);

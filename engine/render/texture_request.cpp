@@ -83,9 +83,7 @@ std::shared_ptr<TextureRequest> TextureRequest::LoadFile(const std::string& uri)
     std::string error;
     std::optional<Image> img;
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(file, bytes, error)) {
-      // error says why
-    } else if (!(img = Image::Decode(bytes, &error)) || img->empty()) {
+    if (ReadFileBytes(file, bytes, error) && (!(img = Image::Decode(bytes, &error)) || img->empty())) {
       img.reset();
       if (error.empty()) error = "not a picture";
     }

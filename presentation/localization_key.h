@@ -78,6 +78,12 @@ struct LocalizationKey {
   static constexpr const char* loginBonusClaim = "login_bonus_claim";
   static constexpr const char* loginBonusNewCar = "login_bonus_new_car";
 
+  /// The level selection's line length ("{0}" is the length in metres) and its marks.
+  static constexpr const char* levelSelectLength = "level_select_length";
+  static constexpr const char* levelSelectNew = "level_select_new";
+  static constexpr const char* levelSelectSkipped = "level_select_skipped";
+  static constexpr const char* levelSelectChallenge = "level_select_challenge";
+
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
       coinRefuse,         coinAccept,        pointRewardRefuse,     pointRewardHeader,    pointRewardAccept,
@@ -92,6 +98,8 @@ struct LocalizationKey {
       loginBonusDay, loginBonusClaim, loginBonusNewCar,
       levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
       skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
+      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
+      levelSelectLength, levelSelectNew, levelSelectSkipped, levelSelectChallenge,
   };
 };
 

@@ -98,7 +98,6 @@ struct LocalizationKey {
       loginBonusDay, loginBonusClaim, loginBonusNewCar,
       levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
       skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
-      titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions,
       levelSelectLength, levelSelectNew, levelSelectSkipped, levelSelectChallenge,
   };
 };

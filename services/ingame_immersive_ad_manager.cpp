@@ -212,9 +212,12 @@ void IngameImmersiveAdManager::OnDestroy() { _adObject.Reset(); }
 
 namespace {
 
-constexpr float kFaceWidth = 3.0f, kFaceHeight = 1.5f;
-constexpr float kFaceTilt = 45;       // degrees leaned back, towards a camera looking down the lot
-constexpr float kFaceCentreY = 1.25f;
+constexpr float kFaceWidth = 4.0f, kFaceHeight = 2.0f;
+constexpr float kFaceTilt = 50;       // degrees leaned back, towards a camera looking down the lot
+constexpr float kFaceCentreY = 1.3f;
+// The board stands a little towards the camera from its spot, so on screen it covers the spot
+// instead of rising above it.
+constexpr float kBoardOffsetZ = -1.0f;
 
 Engine::Object* Part(const char* name, Engine::Transform* parent, const Engine::Vec3& size, const Engine::Vec3& position,
                      const Engine::Color& color) {
@@ -244,13 +247,25 @@ Engine::Object* BuildHolder(Engine::Transform* parent, Engine::Ref<ImmersiveAdPl
   Engine::Object* board = Engine::Object::Create("Billboard", &root->transform());
   board->SetActive(false);
   Engine::Transform* t = &board->transform();
+  t->SetLocalPosition({0, 0, kBoardOffsetZ});
   const Engine::Color steel{0.55f, 0.58f, 0.62f, 1}, frame{0.16f, 0.17f, 0.2f, 1};
   const float tilt = kFaceTilt * Engine::Math::Deg2Rad;
   const float halfDepth = kFaceHeight / 2 * std::sin(tilt);  // how far the leaning face reaches back
-  for (float x : {-kFaceWidth * 0.38f, kFaceWidth * 0.38f}) {
-    Part("Post", t, {0.12f, kFaceCentreY, 0.12f}, {x, kFaceCentreY / 2, halfDepth * 0.4f}, steel);
-    Part("Foot", t, {0.36f, 0.08f, 0.5f}, {x, 0.04f, halfDepth * 0.4f}, frame);
+  // Two legs under the face's lower edge, where the camera sees them, and a shadow on the ground.
+  const float legZ = -halfDepth * 0.8f;
+  const float legH = kFaceCentreY - kFaceHeight / 2 * std::cos(tilt) + 0.15f;
+  for (float x : {-kFaceWidth * 0.36f, kFaceWidth * 0.36f}) {
+    Part("Leg", t, {0.14f, legH, 0.14f}, {x, legH / 2, legZ}, steel);
+    Part("Foot", t, {0.4f, 0.08f, 0.4f}, {x, 0.04f, legZ}, frame);
   }
+  Engine::Object* shadow = Engine::Object::Create("Shadow", t);
+  shadow->AddComponent<Engine::MeshFilter>().mesh = Engine::Primitives::Plane({kFaceWidth + 0.3f, halfDepth * 2 + 0.4f});
+  auto& sr = shadow->AddComponent<Engine::MeshRenderer>();
+  auto shade = Engine::Material::Create(Engine::Shader::Unlit, "BillboardShadow", {0, 0, 0, 0.28f});
+  shade->blend = Engine::BlendMode::Alpha;
+  sr.SetSharedMaterial(shade);
+  sr.castShadows = false;
+  shadow->transform().SetLocalPosition({0, 0.02f, 0.1f});
   Engine::Object* pivot = Engine::Object::Create("Face", t);
   pivot->transform().SetLocalPosition({0, kFaceCentreY, 0});
   pivot->transform().SetLocalRotation(Engine::Math::Euler(kFaceTilt, 0, 0));

@@ -64,7 +64,7 @@ class IngameImmersiveAdManager : public Engine::Component {
   /// The billboard placed into the level.
   Engine::Ref<Engine::Object> _adHolderPrefab;
   /// Radius of the free-space test (world units).
-  float testRadius = 1.6f;
+  float testRadius = 2.0f;
   int horizontalCount = 10;
   float minAspectRatio = 1.7f;
   // Percent of the screen left out at each side.

@@ -191,12 +191,12 @@ Engine::Image DisplayCreatives::Draw(int design, const std::string& language, in
   // A strip of parking spots along the bottom, each with its car, and one empty spot.
   const float stripTop = H - 30 * u;
   p.RoundRect(0, stripTop, W, H, 0, {0.20f, 0.22f, 0.26f, 0.9f});
-  const int spots = std::max(3, int(W / (22 * u)));
+  const int spots = std::max(3, int(W / (28 * u)));
   const float spotW = W / float(spots);
   for (int i = 0; i <= spots; ++i) p.RoundRect(float(i) * spotW - 0.8f * u, stripTop + 3 * u, float(i) * spotW + 0.8f * u, H, 0, {1, 1, 1, 0.7f});
   for (int i = 0; i < spots; ++i) {
     if (i == spots / 2) continue;  // the spot the ad's car is heading for
-    Car(p, (float(i) + 0.5f) * spotW, stripTop + 16 * u, 7 * u, kCars[(i + design) % 4]);
+    Car(p, (float(i) + 0.5f) * spotW, stripTop + 16.5f * u, 9 * u, kCars[(i + design) % 4]);
   }
   // The route of the car heading for the free spot: a ribbon in its colour.
   const Color route = kCars[(spots / 2 + design) % 4];
@@ -212,7 +212,9 @@ Engine::Image DisplayCreatives::Draw(int design, const std::string& language, in
   const float bx0 = W * 0.68f, bx1 = W - 5 * u, by0 = 24 * u, by1 = 44 * u;
   p.RoundRect(bx0, by0 + 1.5f * u, bx1, by1 + 1.5f * u, 6 * u, {0, 0, 0, 0.3f});
   p.RoundRect(bx0, by0, bx1, by1, 6 * u, d.action);
-  p.Text(text.action, (bx0 + bx1) / 2, (by0 + by1) / 2, int(9 * u), (bx1 - bx0) - 6 * u, kWhite, cjk, false);
+  const bool light = d.action.r + d.action.g > 1.5f;  // dark letters on the yellow button
+  p.Text(text.action, (bx0 + bx1) / 2, (by0 + by1) / 2, int(9 * u), (bx1 - bx0) - 6 * u, light ? kNight : kWhite, cjk,
+         false);
 
   // The "Ad" mark, top right, as every display ad carries.
   const float tx1 = W - 2 * u, ty0 = 2 * u;

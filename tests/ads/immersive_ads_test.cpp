@@ -11,6 +11,8 @@
 #include "engine/render/primitives.h"
 #include "level/layers.h"
 #include "level/level.h"
+#include "engine/ui/font.h"
+#include "engine/ui/text.h"
 #include "sdk/ads/display_ad_creative.h"
 #include "sdk/ads/local_display_ads.h"
 #include "services/immersive_ads.h"
@@ -427,4 +429,30 @@ TEST_F(LevelPlacement, SetupBeforeTheDisplayAdsStartWaitsForThem) {
   ASSERT_TRUE(RunUntil([] { return ImmersiveAdHelper::IsInitialized(); }, 5));
   Run(0.1f);
   EXPECT_NE(manager->adObject(), nullptr) << "placed once the display ads started";
+}
+
+// ---- the house creatives -----------------------------------------------------------------------
+
+TEST(DisplayCreativesTest, EveryDesignIsDrawnInEachLanguageWithGlyphsForAllItsText) {
+  auto latin = Engine::Font::Load("mplus-1c-heavy");
+  auto cjk = Engine::Font::Load("MYingHeiPRC-W7");
+  ASSERT_TRUE(latin && cjk);
+  for (int d = 0; d < Sdk::DisplayCreatives::kCount; ++d) {
+    std::vector<Engine::Image> pictures;
+    for (const char* lang : {"en", "ja", "cn"}) {
+      SCOPED_TRACE(std::string(Sdk::DisplayCreatives::Name(d)) + " " + lang);
+      const auto text = Sdk::DisplayCreatives::Text(d, lang);
+      auto& font = std::string(lang) == "en" ? *latin : *cjk;
+      for (const char* line : {text.headline, text.copy, text.action})
+        for (char32_t cp : Engine::UI::DecodeUtf8(line)) EXPECT_TRUE(font.HasCharacter(cp)) << uint32_t(cp);
+      pictures.push_back(Sdk::DisplayCreatives::Draw(d, lang, 512, 256));
+      EXPECT_EQ(pictures.back().width, 512);
+      EXPECT_EQ(pictures.back().height, 256);
+      if (const char* folder = std::getenv("BAYLINE_ADS_SCREENSHOTS"))
+        pictures.back().SavePNG(std::string(folder) + "/display_" + Sdk::DisplayCreatives::Name(d) + "_" + lang + ".png");
+    }
+    // The languages differ in their copy, so their pictures do.
+    EXPECT_NE(pictures[0].rgba, pictures[1].rgba);
+    EXPECT_NE(pictures[1].rgba, pictures[2].rgba);
+  }
 }

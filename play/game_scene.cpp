@@ -37,6 +37,7 @@
 #include "core/counter_prefabs.h"
 #include "services/remote_settings.h"
 #include "services/ad_policy.h"
+#include "services/ingame_immersive_ad_manager.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
@@ -531,6 +532,8 @@ GameScene& GameScene::Build() {
   m->_coinPrefab = coin;
   m->_autoGoalSprite = PartLooks::AutoGoalMark();
   m->_drawableLayerMask = Layers::kDrawableLayerMask;
+  m->ingameImmersiveAdManager = &Quillon::BuildIngameImmersiveAds(&root->transform());
+  m->ingameImmersiveAdManager->systemService = Core::instance ? Core::instance->SystemService() : nullptr;
   m->_levelCompleteAnimation = banner;
   m->_crashParticles = crash;
   m->_coinCounter = &coinCounter;

@@ -32,6 +32,7 @@
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
+#include "services/ingame_immersive_ad_manager.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
@@ -288,6 +289,8 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   if (_levelCompleteAnimation) _levelCompleteAnimation->gameObject().SetActive(false);
 
   const bool first = !level();
+  // The billboard goes before the level it stands in.
+  if (!first && ingameImmersiveAdManager) ingameImmersiveAdManager->ClearAdObjects();
   _runner.DestroyLevel();
 
   Level* l = _levelManager->InstantiateLevel(_levelRoot, levelIndexInBundle);
@@ -306,7 +309,7 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
     _levelRoot->SetLocalPosition({_levelTransitionXInterval, p.y, p.z});
   }
   if (_crashParticles) _crashParticles->SetActive(false);
-  // In-game display ads are set up here for levels that ask for them, once they exist.
+  if (l->IsAutoSetImmersiveAds() && ingameImmersiveAdManager) ingameImmersiveAdManager->Setup(_camera, l);
 }
 
 void GameSceneManager::GameStart() {

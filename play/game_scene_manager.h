@@ -40,6 +40,7 @@ class Text;
 
 namespace Quillon {
 class CameraController;
+class IngameImmersiveAdManager;
 }
 
 namespace Bayline {
@@ -80,6 +81,8 @@ class GameSceneManager final : public Engine::Component,
   Engine::Object* _coinPrefab = nullptr;
   Engine::SpritePtr _autoGoalSprite;
   uint32_t _drawableLayerMask = 0;
+  /// Places a display-ad billboard in the levels that ask for one.
+  Quillon::IngameImmersiveAdManager* ingameImmersiveAdManager = nullptr;
   LevelCompleteAnimation* _levelCompleteAnimation = nullptr;
   Engine::Object* _crashParticles = nullptr;
   CoinCounter* _coinCounter = nullptr;

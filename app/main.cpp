@@ -7,6 +7,7 @@
 #include "play/game_info.h"
 #include "app/levels_cli.h"
 #include "app/run.h"
+#include "app/screens.h"
 #include "engine/platform/platform.h"
 
 namespace {
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   std::string size;
   cli.add_option("--size", size, "Window size in points, headless the screen in pixels (default 540x960)")->check(kSize);
   cli.add_option("--assets", opt.assets, "Play from this asset folder (default $BAYLINE_ASSETS, else the installed one)");
+  std::string screens;
+  for (const auto& s : Bayline::App::Screens()) screens += std::string("\n  ") + s.name + ": " + s.what;
+  cli.add_option("--screen", opt.screen, "Open one screen directly on the current record:" + screens)->check(kNotEmpty);
+  cli.add_option("--ab", opt.ab, "A/B test groups of this run, e.g. TitleVersion_300,Undo_on,CoinReward_roulette")
+      ->check(kNotEmpty);
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;

@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <map>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 #include "level/level_bundle.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "app/screens.h"
+#include "services/remote_settings.h"
 
 namespace Bayline::App {
 
@@ -57,6 +61,17 @@ void ApplyHeadlessScreen(const Options& opt) {
 namespace {
 
 int Play(const Options& opt) {
+  // The arguments are checked before anything is read or written.
+  const Screen* screen = nullptr;
+  if (!opt.screen.empty() && !(screen = FindScreen(opt.screen))) {
+    Engine::Log::Error("--screen: unknown screen \"" + opt.screen + "\"; the screens are " + ScreenNames());
+    return 2;
+  }
+  std::map<int, std::string> groups;
+  if (std::string error; !opt.ab.empty() && !RemoteSettings::ParseTestGroups(opt.ab, groups, error)) {
+    Engine::Log::Error("--ab: " + error);
+    return 2;
+  }
   Engine::Platform::headless = opt.headless;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   // Without a data folder the game still plays (the player is told nothing is being saved),
@@ -74,6 +89,8 @@ int Play(const Options& opt) {
   settings.seed = ResolveSeed(opt);
   Engine::App app(settings);
   Bayline::Core::InitBeforeSceneLoad();
+  if (!groups.empty() && Core::instance && Core::instance->remoteSettings)
+    Core::instance->remoteSettings->OverrideTestGroups(groups);
 
   // The game's event log, one JSON line per event.
   EventLogFile events;
@@ -96,7 +113,12 @@ int Play(const Options& opt) {
     script = std::make_unique<ScriptPlayer>();
     if (!script->Load(opt.script)) return 2;
   }
+  ScreenRun screenRun{scene, manager, {}};
+  if (screen) screen->open(screenRun);
+  int framesRun = 0;
   auto beforeFrame = [&] {
+    if (framesRun++ == 1)
+      for (auto& open : screenRun.afterStart) open();
     if (script) script->BeforeFrame(&manager);
     if (autoplay) autoplay->BeforeFrame();
   };

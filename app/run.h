@@ -18,6 +18,8 @@ struct Options {
   std::string events;   // where the game's event log goes
   int width = 0, height = 0;  // --size: the window's size in points, headless the screen's in pixels (0: 540 x 960)
   std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
+  std::string screen;   // a screen opened directly (app/screens.h); empty: the game as it starts
+  std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
 };
 
 /// Sets the screen's size for a headless run (--size, else 540 x 960), with its screen area.

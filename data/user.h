@@ -123,6 +123,11 @@ class User {
   /// The previous launch's time (tick 0 when unset); stamps the current local time.
   DateTime GetAndUpdateLastBootTime();
   DateTime GetLastBootTime() const { return ToDateTime(_lastBootTime); }
+  /// Whether a login bonus is due at `now`: its local calendar date (year, month and day)
+  /// differs from the last boot time's. The title stamps the boot time when the day's bonus is
+  /// taken (or at once when none is due), so an untaken bonus waits for the next launch; a new
+  /// record's stamp is its creation moment, so a new player's first day offers none.
+  bool IsLoginBonusDue(const DateTime& now) const { return !IsSameLocalDate(now, GetLastBootTime()); }
   /// Moves the last boot back one day (a test aid for the login bonus).
   void SubLastBootTime24h();
   DateTime GetSaveTime() const { return ToDateTime(_saveTime); }

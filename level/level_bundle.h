@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -48,6 +49,9 @@ class LevelBundle {
   /// Loads the bundle `name`, falling back to `defaultName`. Throws LevelBundleError when the
   /// default is missing or unreadable.
   LevelBundle(const std::string& name, const std::string& defaultName);
+  /// A bundle of already parsed entries (tools, tests and benchmarks that need a bundle of a
+  /// size no shipped one has). Entries are taken as they are.
+  LevelBundle(std::string name, Data data) : _data(std::move(data)), _name(std::move(name)) {}
 
   int levelCount() const { return int(_data._levelNames.size()); }
   int backgroundSwitchInterval() const { return _data._backgroundSwitchInterval; }

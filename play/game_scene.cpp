@@ -37,6 +37,7 @@
 #include "core/counter_prefabs.h"
 #include "services/remote_settings.h"
 #include "services/ad_policy.h"
+#include "services/ingame_immersive_ad_manager.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
@@ -169,16 +170,24 @@ Engine::Routine GameScene::CoWillCompleteLevel(Engine::Ref<Level> level, int coi
     co_return;
   }
   Common::user().AddSurpriseRewardCount(remote ? remote->surpriseInterval() : 11);
+  co_await CoShowSurpriseReward();
+  co_await Engine::EndOfFrame();
+}
+
+Engine::Routine GameScene::CoShowSurpriseReward() {
   co_await CoOpenScreen<SurpriseRewardScene>(_sceneManager.get(),
                                              [](ISurpriseRewardScreen& m, std::function<void()> done) {
                                                m.Show([done](bool) { done(); });
                                              });
-  co_await Engine::EndOfFrame();
 }
 
 Engine::Routine GameScene::CoCoinReward(Engine::Ref<Level> level, int coins) {
   Level* l = level.get();
   if (!l || l->type() != Level::Type::Bonus) co_return;
+  co_await CoShowCoinReward(coins);
+}
+
+Engine::Routine GameScene::CoShowCoinReward(int coins) {
   const RemoteSettings* remote = Remote();
   const int ratio = remote ? remote->coinRewardRatio() : 5;
   const int userCoins = Common::user().coins();
@@ -200,6 +209,10 @@ Engine::Routine GameScene::CoPointReward() {
 
 Engine::Routine GameScene::CoKeyReward() {
   if (Common::user().keys() < Const::rewardRequireKeys) co_return;
+  co_await CoShowKeyReward();
+}
+
+Engine::Routine GameScene::CoShowKeyReward() {
   co_await CoOpenScreen<KeyRewardScene>(_sceneManager.get(), [](IKeyRewardScreen& m, std::function<void()> done) {
     m.Show([done](bool) { done(); });
   });
@@ -531,6 +544,8 @@ GameScene& GameScene::Build() {
   m->_coinPrefab = coin;
   m->_autoGoalSprite = PartLooks::AutoGoalMark();
   m->_drawableLayerMask = Layers::kDrawableLayerMask;
+  m->ingameImmersiveAdManager = &Quillon::BuildIngameImmersiveAds(&root->transform());
+  m->ingameImmersiveAdManager->systemService = Core::instance ? Core::instance->SystemService() : nullptr;
   m->_levelCompleteAnimation = banner;
   m->_crashParticles = crash;
   m->_coinCounter = &coinCounter;

@@ -50,6 +50,11 @@ class GameScene final : public Engine::Component {
   Engine::Routine CoPointReward();
   Engine::Routine CoCoinReward(Engine::Ref<Level> level, int coins);
   Engine::Routine CoKeyReward();
+  // The reward screens themselves, without the conditions of a level end (which the routines
+  // above check first); a screen opened directly from the command line uses them too.
+  Engine::Routine CoShowCoinReward(int coins);
+  Engine::Routine CoShowKeyReward();
+  Engine::Routine CoShowSurpriseReward();
   Engine::Routine CoRequestNextLevel();
   Engine::Routine CoRequestSkip(std::shared_ptr<Quillon::CoRetVal<bool>> ret);
   void OpenSkinScene(int selectedIndex);

@@ -33,6 +33,7 @@
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
+#include "services/ingame_immersive_ad_manager.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
@@ -110,20 +111,35 @@ void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
   // The debug console hooks onto the level label in development builds; it joins here.
 
   const RemoteSettings* remote = Remote();
-  if (!remote || remote->titleVersion() <= 252) {
+  if (!titleOptions.alwaysShow && (!remote || remote->titleVersion() <= 252)) {
     OnTitleEnd();
     return;
   }
+  ShowTitle();
+}
+
+void GameSceneManager::ShowTitle() {
   auto& user = Common::user();
-  Data::DateTime last = user.GetAndUpdateLastBootTime();
-  Common::SaveUserData();
-  Data::DateTime now = Data::DateTime::Now();
+  const Data::DateTime last = user.GetLastBootTime();
+  const Data::DateTime now = Data::DateTime::Now();
+  const bool due = user.IsLoginBonusDue(now);
+  // The boot stamp is what uses the day's bonus up. With a bonus due it is stamped when the
+  // bonus is taken (OnLoginBonusGet), in the same save as the count: a game closed on the title
+  // keeps the bonus for its next launch, and a taken one is never offered twice in a day.
+  if (!due) {
+    user.GetAndUpdateLastBootTime();
+    Common::SaveUserData();
+  }
   Engine::Log::Info("LoginBonusCheck: " + now.ToString() + " <-> " + last.ToString());
   Engine::Transform* parent = _frontCanvas ? &_frontCanvas->transform() : nullptr;
   Engine::Object* o = Engine::Resources::Instantiate("Prefabs/Title", parent);
   _title = o ? o->GetComponent<Title>() : nullptr;
-  if (Title* t = _title.get()) t->Init(this, user.loginBonusGetCount() % 7 + 1, now.day() != last.day());
-  else OnTitleEnd();
+  if (Title* t = _title.get()) {
+    t->headlessTapSeconds = titleOptions.headlessTap ? Title::kHeadlessTapSeconds : -1;
+    t->Init(this, user.loginBonusGetCount() % 7 + 1, due || titleOptions.offerBonus);
+  } else {
+    OnTitleEnd();
+  }
 }
 
 void GameSceneManager::ApplyTuning() {
@@ -161,8 +177,34 @@ void GameSceneManager::OnTitleEnd() {
   ShowInstruction();
 }
 
+PointGauge* GameSceneManager::EnsurePointGauge(bool withResult) {
+  if (!_pointGauge) {
+    Engine::Object* o =
+        Engine::Resources::Instantiate("Prefabs/PointGauge", withResult ? _pointGaugeRootWithResult : _pointGaugeRoot);
+    _pointGauge = o ? o->GetComponent<PointGauge>() : nullptr;
+  }
+  return _pointGauge.get();
+}
+
+ResultUi* GameSceneManager::EnsureResultUi() {
+  if (!_resultUi) {
+    Engine::Object* o = Engine::Resources::Instantiate("Prefabs/ResultUi", _resultUiRoot);
+    _resultUi = o ? o->GetComponent<ResultUi>() : nullptr;
+    if (ResultUi* r = _resultUi.get()) r->Init();
+  }
+  return _resultUi.get();
+}
+
+Engine::Routine GameSceneManager::CoShowResults() {
+  const int points = Common::user().point();
+  if (PointGauge* g = EnsurePointGauge(true)) g->Show(points, points, 100);
+  if (ResultUi* r = EnsureResultUi()) co_await r->CoShow();
+}
+
 void GameSceneManager::OnLoginBonusGet() {
-  Common::user().IncrementLoginBonusGetCount();
+  auto& user = Common::user();
+  user.IncrementLoginBonusGetCount();
+  user.GetAndUpdateLastBootTime();  // the day's bonus is used up (see ShowTitle)
   Common::SaveUserData();
 }
 
@@ -248,6 +290,8 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
   if (_levelCompleteAnimation) _levelCompleteAnimation->gameObject().SetActive(false);
 
   const bool first = !level();
+  // The billboard goes before the level it stands in.
+  if (!first && ingameImmersiveAdManager) ingameImmersiveAdManager->ClearAdObjects();
   _runner.DestroyLevel();
 
   Level* l = _levelManager->InstantiateLevel(_levelRoot, levelIndexInBundle);
@@ -266,7 +310,7 @@ void GameSceneManager::Prepare(int levelIndexInBundle, bool fromLevelSelection) 
     _levelRoot->SetLocalPosition({_levelTransitionXInterval, p.y, p.z});
   }
   if (_crashParticles) _crashParticles->SetActive(false);
-  // In-game display ads are set up here for levels that ask for them, once they exist.
+  if (l->IsAutoSetImmersiveAds() && ingameImmersiveAdManager) ingameImmersiveAdManager->Setup(_camera, l);
 }
 
 void GameSceneManager::GameStart() {
@@ -679,21 +723,10 @@ Engine::Routine GameSceneManager::CoGameOver(bool isSkip, int coins, int keys, b
       if (u.IsPointMax()) u.UseAllPoint();
       const RemoteSettings* remote = Remote();
       const bool withResult = remote && remote->resultVersion() >= 253;
-      if (!_pointGauge) {
-        Engine::Object* o = Engine::Resources::Instantiate(
-            "Prefabs/PointGauge", withResult ? _pointGaugeRootWithResult : _pointGaugeRoot);
-        _pointGauge = o ? o->GetComponent<PointGauge>() : nullptr;
-      }
       Engine::Sequence fill;
-      if (PointGauge* g = _pointGauge.get()) fill = g->Show(from, end, max);
-      if (withResult) {
-        if (!_resultUi) {
-          Engine::Object* o = Engine::Resources::Instantiate("Prefabs/ResultUi", _resultUiRoot);
-          _resultUi = o ? o->GetComponent<ResultUi>() : nullptr;
-          if (ResultUi* r = _resultUi.get()) r->Init();
-        }
-        if (ResultUi* r = _resultUi.get()) co_await r->CoShow();
-      }
+      if (PointGauge* g = EnsurePointGauge(withResult)) fill = g->Show(from, end, max);
+      if (withResult)
+        if (ResultUi* r = EnsureResultUi()) co_await r->CoShow();
       co_await fill;
       if (end < max) {
         if (PointGauge* g = _pointGauge.get()) co_await g->PlayHide();

@@ -41,6 +41,7 @@ class Text;
 
 namespace Quillon {
 class CameraController;
+class IngameImmersiveAdManager;
 }
 
 namespace Bayline {
@@ -80,6 +81,8 @@ class GameSceneManager final : public Engine::Component,
   Engine::Object* _coinPrefab = nullptr;
   Engine::SpritePtr _autoGoalSprite;
   uint32_t _drawableLayerMask = 0;
+  /// Places a display-ad billboard in the levels that ask for one.
+  Quillon::IngameImmersiveAdManager* ingameImmersiveAdManager = nullptr;
   LevelCompleteAnimation* _levelCompleteAnimation = nullptr;
   Engine::Object* _crashParticles = nullptr;
   CoinCounter* _coinCounter = nullptr;
@@ -98,6 +101,17 @@ class GameSceneManager final : public Engine::Component,
   Engine::Transform* _pointGaugeRoot = nullptr;
   Engine::Transform* _pointGaugeRootWithResult = nullptr;
   Engine::Transform* _resultUiRoot = nullptr;
+
+  /// How the title comes up; the defaults are the game's. Set before the first frame.
+  struct TitleOptions {
+    /// The title shows whatever the title variant of the A/B tests (a screen opened directly).
+    bool alwaysShow = false;
+    /// The day's bonus is offered whatever the date (the login bonus opened directly).
+    bool offerBonus = false;
+    /// Headless runs tap the title as a player would (a screen opened for its picture does not).
+    bool headlessTap = true;
+  };
+  TitleOptions titleOptions;
 
   GameSceneManager();
   ~GameSceneManager() override;
@@ -145,8 +159,14 @@ class GameSceneManager final : public Engine::Component,
   void OnBeginDrag(Engine::PointerEventData& eventData) override;
   void OnDrag(Engine::PointerEventData& eventData) override;
   void OnEndDrag(Engine::PointerEventData& eventData) override;
+  /// Decides whether the day's login bonus is due and puts the title up with its calendar.
+  void ShowTitle();
   void OnTitleEnd();
+  /// Counts the bonus taken and stamps the boot time, which uses the day's bonus up; saves.
   void OnLoginBonusGet();
+  /// The point gauge at the player's points and the results screen with the day's missions, as
+  /// a cleared level shows them, granting nothing (the results screen opened directly).
+  Engine::Routine CoShowResults();
   void OnChallengeUiComplete(bool accepted);
 
   // Debug jumps.
@@ -220,6 +240,8 @@ class GameSceneManager final : public Engine::Component,
   bool _crashContainsManual = false;
   Engine::Vec3 _crashEffectPoint{0};
   int _levelCompleteCountInSession = 0;
+  PointGauge* EnsurePointGauge(bool withResult);
+  ResultUi* EnsureResultUi();
   Engine::Ref<Title> _title;
   Engine::Ref<Instruction> _instruction;
   Engine::Ref<ChallengeUi> _challengeUi;

@@ -60,7 +60,8 @@ class PlayScreenTarget final : public PlayTarget {
  public:
   explicit PlayScreenTarget(GameSceneManager& m) : manager(m) {}
   Level* level() const override { return manager.level(); }
-  bool playing() const override { return manager.state() == ILevelOwner::State::Game; }
+  // The title takes every touch until it closes (headless, it taps itself; see Title).
+  bool playing() const override { return manager.state() == ILevelOwner::State::Game && !manager.title(); }
   int levelIndex() const override { return manager.levelIndexInBundle(); }
   std::string levelName() const override {
     Level* l = manager.level();

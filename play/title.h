@@ -24,30 +24,8 @@ class Text;
 namespace Bayline {
 
 class GameSceneManager;
-
-class Title;
-
-/// One day of the title's seven-day login calendar. The title decides; the tile shows.
-class ILoginBonusItem {
- public:
-  virtual ~ILoginBonusItem() = default;
-  /// `coinAmount` 0 is the car day (no coins shown).
-  virtual void Init(Title* title, int dayNumber, bool active, bool gotten, int coinAmount) = 0;
-  virtual void SetGotten() = 0;
-  /// The claim prompt is up: this is the day whose bonus is due.
-  virtual bool IsActive() const = 0;
-  /// Where coins taken from this tile start their flight, in screen pixels.
-  virtual Engine::Vec2 ScreenPoint() const = 0;
-};
-
-/// The celebration after a bonus was taken; each routine runs to its end.
-class ILoginBonusPopup {
- public:
-  virtual ~ILoginBonusPopup() = default;
-  virtual Engine::Routine CoPlaySkin(int skinId) = 0;
-  virtual Engine::Routine CoPlayCoin(int addCoins) = 0;
-  virtual Engine::Routine CoFlyCoins(int addCoins, Engine::Vec2 fromScreenPoint) = 0;
-};
+class LoginBonusItem;
+class RewardPopupLogin;
 
 /// The title screen: a pulsing "tap to play" over the first level and the login calendar. A
 /// tap takes the day's bonus when one is due, else closes the title.
@@ -55,16 +33,17 @@ class Title : public Engine::Component, public Engine::IPointerDownHandler {
  public:
   static constexpr int kDays = 7;
 
-  /// The calendar's tiles and popup. The login bonus screen installs its own makers; without
-  /// them the title builds its plain calendar row and coin popup. A tile maker builds one tile
-  /// under `slot` (a rectangle of the calendar row) for `index` 0..6.
-  static inline std::function<ILoginBonusItem*(Engine::Transform* slot, int index)> makeLoginBonusItem;
-  static inline std::function<ILoginBonusPopup*(Engine::Transform* parent)> makeRewardPopup;
+  /// Seconds a headless run waits on the title before tapping it as a player would (taking
+  /// the day's bonus, or closing the title); negative: never.
+  static constexpr float kHeadlessTapSeconds = 1.0f;
 
   // Set by the template.
-  std::vector<ILoginBonusItem*> _loginBonusItems;
+  std::vector<LoginBonusItem*> _loginBonusItems;
   Engine::Transform* _tapToPlayTransform = nullptr;
-  ILoginBonusPopup* _rewardPopup = nullptr;
+  RewardPopupLogin* _rewardPopup = nullptr;
+
+  /// Set by the play-screen controller; tests and tools drive the title themselves.
+  float headlessTapSeconds = -1;
 
   void Awake() override;
   void Update() override;
@@ -82,7 +61,9 @@ class Title : public Engine::Component, public Engine::IPointerDownHandler {
 
  private:
   Engine::Routine CoPopup(int skinId, int coins, bool fly, Engine::Vec2 from);
+  void End();
   SpringAnimation _springAnim;
+  float _shownSeconds = 0;
   int _rewardCoins = 0;
   GameSceneManager* _manager = nullptr;
   Engine::RoutineHandle _animationCoroutine;

@@ -53,10 +53,6 @@ struct LocalizationKey {
   static constexpr const char* titleLoginBonus = "title_login_bonus";
   static constexpr const char* challengeHeader = "challenge_header";
   static constexpr const char* resultDailyMissions = "result_daily_missions";
-  /// The login bonus calendar ("{0}": the day) and its popup.
-  static constexpr const char* titleDay = "title_day";
-  static constexpr const char* titleGet = "title_get";
-  static constexpr const char* titleNewCar = "title_new_car";
   /// The daily missions of the results ("{0}/{1}": done and goal).
   static constexpr const char* resultMissionLevels = "result_mission_levels";
   static constexpr const char* resultMissionPark = "result_mission_park";
@@ -101,6 +97,16 @@ struct LocalizationKey {
   static constexpr const char* skinName30006 = "skin_name_30006";
   /// The key of a car skin's name: "skin_name_" + id.
   static std::string SkinName(int32_t skinId) { return "skin_name_" + std::to_string(skinId); }
+  /// A login bonus tile's day; "{0}" is the day number.
+  static constexpr const char* loginBonusDay = "login_bonus_day";
+  static constexpr const char* loginBonusClaim = "login_bonus_claim";
+  static constexpr const char* loginBonusNewCar = "login_bonus_new_car";
+
+  /// The level selection's line length ("{0}" is the length in metres) and its marks.
+  static constexpr const char* levelSelectLength = "level_select_length";
+  static constexpr const char* levelSelectNew = "level_select_new";
+  static constexpr const char* levelSelectSkipped = "level_select_skipped";
+  static constexpr const char* levelSelectChallenge = "level_select_challenge";
 
   /// Every key above, in this order (tools and the table checks walk them).
   static constexpr const char* all[] = {
@@ -112,14 +118,16 @@ struct LocalizationKey {
       kerRewardRefuse,    kerRewardAccept,   kerRewardTopPrize,     titleSkin,            tapToNext,
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
-      titleDay, titleGet, titleNewCar, resultMissionLevels, resultMissionPark, resultMissionCoins,
+      resultMissionLevels, resultMissionPark, resultMissionCoins,
       consentTitle, consentMessage, consentPolicy, consentAccept,
       storeReviewTitle, storeReviewPrompt, storeReviewNotNow, storeReviewSubmit,
       adTag, houseAdSubtitle, houseAdPlayFree, houseAdWatchToWin, houseAdCloseIn, houseAdRewardIn,
       houseAdRewardEarned, houseAdTagline, adNext,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions, saveFailed,
+      loginBonusDay, loginBonusClaim, loginBonusNewCar,
       levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,
       skinName30001, skinName30002, skinName30003, skinName30004, skinName30005, skinName30006,
+      levelSelectLength, levelSelectNew, levelSelectSkipped, levelSelectChallenge,
   };
 };
 

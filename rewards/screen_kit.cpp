@@ -209,4 +209,35 @@ Engine::SpritePtr GiftIcon() {
   return s.value;
 }
 
+Engine::SpritePtr ChestIcon() {
+  static Engine::SpritePtr s = Shapes::ToSprite(
+      Shapes::Paint(192,
+                    [](Vec2 p, float px) {
+                      const Color wood{0.66f, 0.36f, 0.16f, 1}, woodLight{0.8f, 0.48f, 0.22f, 1},
+                          band{1, 0.8f, 0.22f, 1}, dark{0.36f, 0.18f, 0.07f, 1};
+                      Color out{0, 0, 0, 0};
+                      auto lay = [&](const Color& c, float d) {
+                        out = Shapes::Over(Color{c.r, c.g, c.b, Shapes::Coverage(d, px)}, out);
+                      };
+                      // The outline first, a little larger than the chest, so it reads on white.
+                      const float body = Shapes::BoxDistance(p, {0, -0.36f}, {0.8f, 0.4f}, 0.08f);
+                      const float lid = Shapes::BoxDistance(p, {0, 0.22f}, {0.8f, 0.26f}, 0.22f);
+                      lay(dark, std::min(body, lid) - 0.06f);
+                      lay(wood, body);
+                      lay(woodLight, lid);
+                      // Gold bands over the lid's edge and down the sides.
+                      lay(band, Shapes::BoxDistance(p, {0, -0.02f}, {0.8f, 0.07f}, 0.02f));
+                      lay(band, std::max(std::min(body, lid),
+                                         std::min(Shapes::BoxDistance(p, {-0.5f, -0.1f}, {0.07f, 0.7f}),
+                                                  Shapes::BoxDistance(p, {0.5f, -0.1f}, {0.07f, 0.7f}))));
+                      // The lock plate and its keyhole.
+                      lay(band, Shapes::BoxDistance(p, {0, -0.1f}, {0.16f, 0.2f}, 0.05f));
+                      lay(dark, std::min(Shapes::CircleDistance(p, {0, -0.05f}, 0.055f),
+                                         Shapes::BoxDistance(p, {0, -0.17f}, {0.025f, 0.08f})));
+                      return out;
+                    }),
+      "kit-chest");
+  return s;
+}
+
 }  // namespace Bayline::Rewards::Kit

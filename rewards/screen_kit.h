@@ -70,5 +70,6 @@ Engine::SpritePtr CrossIcon();
 Engine::SpritePtr ListIcon();   // a grid of level tiles
 Engine::SpritePtr PlayIcon();   // the triangle of the watch-ad buttons
 Engine::SpritePtr GiftIcon();   // a wrapped box with a bow, in colour
+Engine::SpritePtr ChestIcon();  // a treasure chest with gold bands and a lock, in colour
 
 }  // namespace Bayline::Rewards::Kit

@@ -25,7 +25,7 @@
 #include "rewards/preview_stage.h"
 #include "looks/reward_icons.h"
 #include "rewards/screen_kit.h"
-#include "rewards/simple_level_list.h"
+#include "rewards/level_selection.h"
 #include "common/common.h"
 #include "common/const.h"
 #include "core/core.h"
@@ -534,8 +534,7 @@ void SkinSceneManager::ToggleLevelSelection(int selectedIndex) {
   if (!_levelSelection.get()) {
     Engine::Transform* parent = _fullScreenCanvas ? _fullScreenCanvas : (_screenRoot ? &_screenRoot->transform() : nullptr);
     if (!parent) return;
-    const char* path = Engine::Resources::HasPrefab("Prefabs/LevelSelection252") ? "Prefabs/LevelSelection252"
-                                                                               : Rewards::kSimpleLevelListPrefab;
+    const char* path = Rewards::kLevelSelectionPrefab;
     Engine::Object* o = Engine::Resources::Instantiate(path, parent);
     LevelSelectionView* view = nullptr;
     if (o)
@@ -546,7 +545,7 @@ void SkinSceneManager::ToggleLevelSelection(int selectedIndex) {
       if (o) Engine::Destroy(o);
       return;
     }
-    view->Init(this, _levelBundle);
+    view->Init(this, 0, _levelBundle, &Common::user().levelResults());
     _levelSelection = view;
   }
   LevelSelectionView* view = _levelSelection.get();
@@ -926,7 +925,7 @@ void BuildSkinScreen(Engine::SceneFile& file) {
 }  // namespace
 
 void RegisterSkinScene(Engine::SceneFiles& scenes) {
-  Rewards::RegisterSimpleLevelList();
+  Rewards::RegisterLevelSelection();
   scenes.Register(SkinScene::kClassName, [](Engine::SceneFile& f) { BuildSkinScreen(f); });
 }
 

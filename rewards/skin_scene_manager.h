@@ -9,6 +9,8 @@
 // OpenLevelSelection, then Prepare; Prepare's callback runs once when the screen closes.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "engine/core/object.h"
 #include "engine/routine/routine.h"
 #include "engine/tween/tween.h"
+#include "data/level_result.h"
 #include "data/reward.h"
 #include "rewards/reward_scenes.h"
 
@@ -42,11 +45,14 @@ class SkinSceneManager;
 class VibrationButton;
 
 /// What the skin screen needs of the level selection. The selection derives from this; the
-/// screen creates it once from "Prefabs/LevelSelection252" (falling back to a plain list of
-/// level buttons when that template is not there).
+/// screen creates it once from "Prefabs/LevelSelection252".
 class LevelSelectionView : public Engine::Component {
  public:
-  virtual void Init(SkinSceneManager* skinManager, const LevelBundle* levelBundle) = 0;
+  /// The player's level results by level template name.
+  using LevelResults = std::map<std::string, Data::LevelResultItem>;
+  /// `itemType` picks the item style (clamped); `results` outlives the selection.
+  virtual void Init(SkinSceneManager* skinManager, int itemType, const LevelBundle* levelBundle,
+                    const LevelResults* results) = 0;
   virtual void Show(int centerIndex, int levelCompleteCount, int totalLevelCount) = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
@@ -215,7 +221,7 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   bool _closeWithLevelSelection = false;  // opened by the play screen at the list
 };
 
-/// Registers "SkinScene" and the plain level list the screen falls back to.
+/// Registers "SkinScene" and the level selection it opens.
 void RegisterSkinScene(Engine::SceneFiles& scenes);
 
 }  // namespace Bayline

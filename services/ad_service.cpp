@@ -15,6 +15,7 @@
 #include "sdk/ads/local_ad_network.h"
 #include "services/ad_keys.h"
 #include "services/firebase_wrapper.h"
+#include "services/immersive_ads.h"
 #include "services/scalability_ad_wrapper.h"
 #include "services/text_number.h"
 
@@ -460,6 +461,7 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   service.wrapper = &wrapper;
   parts.service = &service;
   parts.wrapper = &wrapper;
+  parts.displayAds = &AttachImmersiveAds(*root, service, wrapper, network.settings);
   wrapper.Init();
   return parts;
 }

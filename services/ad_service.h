@@ -31,6 +31,7 @@ class AttributionProvider;
 class LocalAdNetwork;
 class LocalHeaderBidding;
 class LocalAttribution;
+class LocalDisplayAdNetwork;
 struct AdNetworkSettings;
 }  // namespace Sdk
 namespace Quillon {
@@ -157,6 +158,7 @@ struct AdServiceParts {
   Sdk::LocalAdNetwork* network = nullptr;
   std::shared_ptr<Sdk::LocalHeaderBidding> headerBidding;
   std::shared_ptr<Sdk::LocalAttribution> attribution;
+  Sdk::LocalDisplayAdNetwork* displayAds = nullptr;
 };
 
 /// Builds the ad service with the local ad network, header bidding and attribution under

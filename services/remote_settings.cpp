@@ -19,9 +19,8 @@ std::string Line(const char* label, std::string_view option, const std::string& 
 }
 }  // namespace
 
-RemoteSettings::RemoteSettings(Quillon::HyperCasual::SystemService* systemService, UserSource user)
-    : systemService_(systemService), user_(std::move(user)) {
-  tests_ = {
+const std::map<std::string, int, std::less<>>& RemoteSettings::TestTable() {
+  static const std::map<std::string, int, std::less<>> tests{
       {TestNameIntrAd, 1},
       {TestNameLvBundle, 2},
       {TestNameFreeSurpriseReward, 2},
@@ -43,11 +42,77 @@ RemoteSettings::RemoteSettings(Quillon::HyperCasual::SystemService* systemServic
       {TestNameCoinReward, 6},
       {TestNameCarColliderScale, 6},
   };
+  return tests;
+}
+
+bool RemoteSettings::ParseTestGroups(std::string_view list, std::map<int, std::string>& groups, std::string& error) {
+  groups.clear();
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) comma = list.size();
+    const std::string_view group = list.substr(start, comma - start);
+    start = comma + 1;
+    const size_t bar = group.find('_');
+    const std::string_view name = group.substr(0, bar);
+    auto it = TestTable().find(name);
+    if (it == TestTable().end()) {
+      std::string known;
+      for (const auto& [test, slot] : TestTable()) known += (known.empty() ? "" : ", ") + test;
+      error = "unknown A/B test group \"" + std::string(group) + "\": a group is Name_option, the names are " + known;
+      return false;
+    }
+    if (bar == std::string_view::npos || bar + 1 == group.size()) {
+      error = "the A/B test group \"" + std::string(group) + "\" has no option (write " + std::string(name) + "_option)";
+      return false;
+    }
+    auto [at, added] = groups.emplace(it->second, std::string(group));
+    if (!added) {
+      error = "the A/B test groups \"" + at->second + "\" and \"" + std::string(group) + "\" share slot " +
+              std::to_string(it->second) + "; a player is in one of them only";
+      return false;
+    }
+  }
+  return true;
+}
+
+void RemoteSettings::OverrideTestGroups(std::map<int, std::string> groups) {
+  overrides_ = std::move(groups);
   Load();
 }
 
+RemoteSettings::RemoteSettings(Quillon::HyperCasual::SystemService* systemService, UserSource user)
+    : systemService_(systemService), user_(std::move(user)) {
+  tests_ = TestTable();
+  Load();
+}
+
+namespace {
+// The player's groups with the run's overrides laid over them.
+class OverriddenGroups final : public Quillon::TestGroupUser {
+ public:
+  OverriddenGroups(const Quillon::TestGroupUser* user, const std::map<int, std::string>& overrides)
+      : user_(user), overrides_(overrides) {}
+  bool testGroupAssigned() const override { return true; }
+  std::optional<std::string> GetTestGroup(int index) const override {
+    if (auto it = overrides_.find(index); it != overrides_.end()) return it->second;
+    return user_ ? user_->GetTestGroup(index) : std::nullopt;
+  }
+  void SetTestGroupCount(int) override {}
+  void SetTestGroup(int, const std::optional<std::string>&) override {}
+
+ private:
+  const Quillon::TestGroupUser* user_;
+  const std::map<int, std::string>& overrides_;
+};
+}  // namespace
+
 std::string RemoteSettings::GetTestGroupOption(std::string_view name) const {
   RemoteSettingsUser* user = user_ ? user_() : nullptr;
+  if (!overrides_.empty()) {
+    const OverriddenGroups groups(user, overrides_);
+    return RemoteConfigBase::GetTestGroupOption(name, &groups, tests_);
+  }
   return RemoteConfigBase::GetTestGroupOption(name, user, tests_);
 }
 

@@ -48,6 +48,16 @@ class RemoteSettings : public Quillon::RemoteConfigBase {
   RemoteSettings(Quillon::HyperCasual::SystemService* systemService, UserSource user);
 
   void Load() override;
+
+  /// The test table: each test's slot, 1 to testGroupCount.
+  static const std::map<std::string, int, std::less<>>& TestTable();
+  /// Reads a list of groups, "Name_option" separated by commas (Undo_on,CoinReward_roulette),
+  /// into slot -> group. False, with `error` saying why, for a test this build does not have,
+  /// an empty option, or two groups of one slot (such tests exclude each other).
+  static bool ParseTestGroups(std::string_view list, std::map<int, std::string>& groups, std::string& error);
+  /// Runs with `groups` in their slots instead of the player's, for this run only: the record
+  /// keeps its own groups. Reloads the settings.
+  void OverrideTestGroups(std::map<int, std::string> groups);
   /// First start only: copies the hub's groups into the player record, reloads, and credits
   /// one surprise-reward interval.
   void FixSettings();
@@ -110,6 +120,7 @@ class RemoteSettings : public Quillon::RemoteConfigBase {
   Quillon::HyperCasual::SystemService* systemService_;
   UserSource user_;
   std::map<std::string, int, std::less<>> tests_;
+  std::map<int, std::string> overrides_;
 
   float interstitialFrequency_ = 6;
   float interstitialFrequencyFactor_ = 3;

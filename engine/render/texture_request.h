@@ -14,6 +14,10 @@ class TextureRequest {
   /// resource root). A path that finds no file gives a request that is done at once, without
   /// a texture, after a log line.
   static std::shared_ptr<TextureRequest> LoadAsync(const std::string& resourcePath);
+  /// Starts loading an image file named by a "file://" URI (or a plain path) outside the
+  /// resources: a picture the game wrote into its data folder. A missing, unreadable or
+  /// undecodable file ends the request with an error() text and no texture.
+  static std::shared_ptr<TextureRequest> LoadFile(const std::string& uri);
 
   /// True once the decode has finished (well or not). Call on the main thread.
   bool isDone();
@@ -21,6 +25,8 @@ class TextureRequest {
   /// when the file did not decode.
   const TexturePtr& texture();
   const std::string& path() const { return path_; }
+  /// Once done: empty when a texture came back, otherwise why not (no file, not a picture).
+  const std::string& error();
 
   /// Waits for the worker (tests and shutdown).
   void Wait();
@@ -31,6 +37,7 @@ class TextureRequest {
   std::string path_;
   std::shared_ptr<State> state_;
   TexturePtr texture_;
+  std::string error_;
   bool finished_ = false;
 };
 

@@ -11,6 +11,12 @@ namespace Engine::UI {
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
+  DecodeUtf8Into(s, out);
+  return out;
+}
+
+void DecodeUtf8Into(std::string_view s, std::u32string& out) {
+  out.clear();
   out.reserve(s.size());
   size_t i = 0, n = s.size();
   while (i < n) {
@@ -39,7 +45,6 @@ std::u32string DecodeUtf8(std::string_view s) {
     out.push_back(cp);
     i += size_t(extra) + 1;
   }
-  return out;
 }
 
 namespace {
@@ -110,8 +115,17 @@ bool CanBreakBefore(const std::vector<RichChar>& ch, size_t i) {
 }  // namespace
 
 std::vector<RichChar> ParseRichText(std::string_view text, float baseSize, bool richText) {
-  std::u32string s = DecodeUtf8(text);
   std::vector<RichChar> out;
+  std::u32string scratch;
+  ParseRichTextInto(text, baseSize, richText, out, scratch);
+  return out;
+}
+
+void ParseRichTextInto(std::string_view text, float baseSize, bool richText, std::vector<RichChar>& out,
+                       std::u32string& scratch) {
+  DecodeUtf8Into(text, scratch);
+  const std::u32string& s = scratch;
+  out.clear();
   out.reserve(s.size());
   std::vector<float> sizes;
   std::vector<Color> colors;
@@ -145,7 +159,6 @@ std::vector<RichChar> ParseRichText(std::string_view text, float baseSize, bool 
     RichChar rc{c, sizes.empty() ? baseSize : sizes.back(), !colors.empty(), colors.empty() ? Color{} : colors.back()};
     out.push_back(rc);
   }
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,25 +168,21 @@ Text::Text() { color = {0.196f, 0.196f, 0.196f, 1}; }
 void Text::SetText(std::string t) { text_ = std::move(t); }
 void Text::SetFont(FontPtr f) { font_ = std::move(f); }
 
-namespace {
-struct Line {
-  size_t begin, end;  // characters [begin, end), trailing spaces not counted in the width
-  float width = 0, ascender = 0, descender = 0, height = 0;
-};
-}  // namespace
 
 bool Text::LayoutAt(const std::vector<RichChar>& chars, float sizeScale, float scale, const Rect& r, bool fitCheck) {
   Font& font = *font_;
   const uint64_t version = font.atlasVersion();
   auto pixelSize = [&](size_t i) { return std::max(1, int(std::lround(chars[i].size * sizeScale * scale))); };
-  std::vector<float> adv(chars.size());
+  std::vector<float>& adv = adv_;
+  adv.resize(chars.size());
   for (size_t i = 0; i < chars.size(); ++i)
     adv[i] = chars[i].codepoint == '\n' ? 0 : font.GetGlyph(chars[i].codepoint, pixelSize(i)).advance / scale;
 
   const bool wrap = horizontalOverflow == HorizontalWrapMode::Wrap && r.width > 0;
-  std::vector<Line> lines;
+  std::vector<LineSpan>& lines = lines_;
+  lines.clear();
   auto endLine = [&](size_t b, size_t e) {
-    Line l{b, e};
+    LineSpan l{b, e};
     size_t last = e;
     while (last > b && chars[last - 1].codepoint == ' ') --last;
     for (size_t k = b; k < last; ++k) l.width += adv[k];
@@ -205,7 +214,7 @@ bool Text::LayoutAt(const std::vector<RichChar>& chars, float sizeScale, float s
   int basePx = std::max(1, int(std::lround(baseSize * scale)));
   float total = 0;
   for (size_t k = 0; k < lines.size(); ++k) {
-    Line& l = lines[k];
+    LineSpan& l = lines[k];
     int px = basePx;
     for (size_t i = l.begin; i < l.end; ++i) px = std::max(px, pixelSize(i));
     l.ascender = font.Ascender(px) / scale;
@@ -234,7 +243,7 @@ bool Text::LayoutAt(const std::vector<RichChar>& chars, float sizeScale, float s
   glyphs_.clear();
   float baseline = top;
   for (size_t k = 0; k < lines.size(); ++k) {
-    const Line& l = lines[k];
+    const LineSpan& l = lines[k];
     baseline -= k == 0 ? l.ascender : l.height;
     if (verticalOverflow == VerticalWrapMode::Truncate && baseline + l.descender < r.y - 1e-3f) break;
     float pen = col == 0 ? r.x : col == 1 ? r.x + (r.width - l.width) * 0.5f : r.x + r.width - l.width;
@@ -265,12 +274,14 @@ const std::vector<PlacedGlyph>& Text::Layout(float pixelsPerUnit) {
   float scale = pixelsPerUnit > 0 ? std::round(pixelsPerUnit * 64.0f) / 64.0f : 1.0f;
   if (scale <= 0) scale = 1.0f / 64.0f;
   Rect r = rectTransform().rect();
-  Key key{text_,        font_.get(),        fontSize,   resizeTextMinSize, resizeTextMaxSize, alignment,
-          horizontalOverflow, verticalOverflow, lineSpacing, scale,      supportRichText,   resizeTextForBestFit,
-          r,            font_->atlasVersion()};
-  if (haveLayout_ && key == key_) return glyphs_;
+  Key key{font_.get(),        fontSize,    resizeTextMinSize, resizeTextMaxSize, alignment, horizontalOverflow,
+          verticalOverflow, lineSpacing, scale,             supportRichText,   resizeTextForBestFit, r,
+          font_->atlasVersion()};
+  // The text is compared apart from the key and copied into storage kept between layouts, so
+  // neither an unchanged label nor one whose text changed allocates once its buffers are grown.
+  if (haveLayout_ && key == key_ && layoutText_ == text_) return glyphs_;
 
-  chars_ = ParseRichText(text_, float(fontSize), supportRichText);
+  ParseRichTextInto(text_, float(fontSize), supportRichText, chars_, decoded_);
   float sizeScale = 1;
   fontSizeUsed_ = fontSize;
   if (resizeTextForBestFit && fontSize > 0) {
@@ -287,7 +298,8 @@ const std::vector<PlacedGlyph>& Text::Layout(float pixelsPerUnit) {
   for (int attempt = 0; attempt < 2; ++attempt)
     if (LayoutAt(chars_, sizeScale, scale, r, false)) break;
   key.atlasVersion = font_->atlasVersion();
-  key_ = std::move(key);
+  key_ = key;
+  layoutText_.assign(text_);
   haveLayout_ = true;
   return glyphs_;
 }

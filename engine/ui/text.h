@@ -27,7 +27,11 @@ struct RichChar {
 /// closed by its own end tag). A tag that does not parse is kept as plain text, as are end tags
 /// with nothing open. Invalid UTF-8 bytes become U+FFFD.
 std::vector<RichChar> ParseRichText(std::string_view text, float baseSize, bool richText = true);
+/// The same into `out`, and the characters into `scratch`, reusing their storage.
+void ParseRichTextInto(std::string_view text, float baseSize, bool richText, std::vector<RichChar>& out,
+                       std::u32string& scratch);
 std::u32string DecodeUtf8(std::string_view text);
+void DecodeUtf8Into(std::string_view text, std::u32string& out);
 
 /// A glyph placed by the layout, in the label's local units.
 struct PlacedGlyph {
@@ -43,6 +47,14 @@ class Text : public Graphic {
 
   const std::string& text() const { return text_; }
   void SetText(std::string t);
+  /// Assigns only a text that differs from the one shown, in place: a list that rewrites its
+  /// labels as it scrolls keeps their layout when nothing changed and allocates nothing once
+  /// the storage is large enough. True when the text changed.
+  bool SetTextIfChanged(std::string_view t) {
+    if (text_ == t) return false;
+    text_.assign(t.data(), t.size());
+    return true;
+  }
   const FontPtr& font() const { return font_; }
   void SetFont(FontPtr f);
   /// Sets the font by name through the font map.
@@ -74,7 +86,6 @@ class Text : public Graphic {
 
  private:
   struct Key {
-    std::string text;
     const Font* font;
     int fontSize, minSize, maxSize;
     TextAnchor alignment;
@@ -88,9 +99,19 @@ class Text : public Graphic {
   };
   bool LayoutAt(const std::vector<RichChar>& chars, float sizeScale, float scale, const Rect& r, bool fitCheck);
 
+  /// One laid-out line: characters [begin, end), trailing spaces not counted in the width.
+  struct LineSpan {
+    size_t begin, end;
+    float width = 0, ascender = 0, descender = 0, height = 0;
+  };
+
   std::string text_;
   FontPtr font_;
   Key key_{};
+  std::string layoutText_;      // the text key_ was laid out for
+  std::u32string decoded_;      // scratch of the layout, kept to reuse its storage
+  std::vector<float> adv_;
+  std::vector<LineSpan> lines_;
   bool haveLayout_ = false;
   std::vector<RichChar> chars_;
   std::vector<PlacedGlyph> glyphs_;

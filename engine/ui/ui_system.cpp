@@ -182,6 +182,12 @@ void UiSystem::Unregister(Canvas* c) {
 
 std::vector<Canvas*> UiSystem::DrawOrder(bool includeAll, const Camera* camera) {
   std::vector<Canvas*> out;
+  DrawOrderInto(includeAll, camera, out);
+  return out;
+}
+
+void UiSystem::DrawOrderInto(bool includeAll, const Camera* camera, std::vector<Canvas*>& out) {
+  out.clear();
   for (Canvas* c : Registry())
     if (c->isActiveAndEnabled() && c->isRootCanvas() && (includeAll || c->eventCamera() == camera)) out.push_back(c);
   // Camera canvases draw with their camera (in camera depth order), overlays over everything;
@@ -191,8 +197,10 @@ std::vector<Canvas*> UiSystem::DrawOrder(bool includeAll, const Camera* camera) 
     return std::make_tuple(cam ? 0 : 1, cam ? cam->depth : 0.0f, c->sortingOrder, cam ? -c->planeDistance : 0.0f,
                            c->order_);
   };
-  std::stable_sort(out.begin(), out.end(), [&](const Canvas* a, const Canvas* b) { return key(a) < key(b); });
-  return out;
+  // An insertion sort: stable, and unlike std::stable_sort it needs no buffer for the handful
+  // of canvases a frame has.
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && key(out[j]) < key(out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 // Lays out every visible label before anything is drawn: a label that adds glyphs may grow its
@@ -210,7 +218,8 @@ static void LayoutTexts(Object& o, const Projection& proj) {
 
 void UiSystem::Draw(const Camera* camera, QuadBatch& quads) {
   static std::vector<UiQuad> scratch;
-  const auto canvases = DrawOrder(false, camera);
+  static std::vector<Canvas*> canvases;  // kept between frames: a frame's pass allocates nothing
+  DrawOrderInto(false, camera, canvases);
   for (Canvas* c : canvases) {
     c->UpdateLayout();
     LayoutTexts(c->gameObject(), Projection(*c));

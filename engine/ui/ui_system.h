@@ -20,6 +20,7 @@ struct UiSystem {
   static void Unregister(Canvas* c);
   /// Enabled root canvases in drawing order (bottom first).
   static std::vector<Canvas*> DrawOrder(bool includeAll, const Camera* camera);
+  static void DrawOrderInto(bool includeAll, const Camera* camera, std::vector<Canvas*>& out);
   /// The top-most raycast target at a screen point (the event system's UI stage).
   static Object* Raycast(const Vec2& screen);
   /// Adds the quads of every canvas drawn with `camera` (nullptr: overlay canvases).

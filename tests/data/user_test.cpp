@@ -299,3 +299,36 @@ TEST(UserSaving, DailyMissionsResetOnANewCalendarDateOnly) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->GetSaveTime(), DateTime::FromLocal(2025, 2, 6, 0));
 }
+
+// A bonus is due on another local calendar date than the last boot's: the day of the month
+// alone would miss a launch a month or a year later to the day.
+TEST(User, LoginBonusIsDueOnAnotherCalendarDate) {
+  struct Case {
+    const char* what;
+    DateTime last, now;
+    bool due;
+  };
+  const Case cases[] = {
+      {"same day, later", DateTime::FromLocal(2024, 3, 5, 0, 0, 1), DateTime::FromLocal(2024, 3, 5, 23, 59, 59), false},
+      {"next day", DateTime::FromLocal(2024, 3, 5, 23, 59, 59), DateTime::FromLocal(2024, 3, 6, 0, 0, 0), true},
+      {"a month later to the day", DateTime::FromLocal(2024, 3, 5, 10), DateTime::FromLocal(2024, 4, 5, 10), true},
+      {"across the month's end", DateTime::FromLocal(2024, 2, 29, 22), DateTime::FromLocal(2024, 3, 1, 7), true},
+      {"across the year's end", DateTime::FromLocal(2024, 12, 31, 23, 59), DateTime::FromLocal(2025, 1, 1, 0, 1), true},
+      {"a year later to the day", DateTime::FromLocal(2024, 3, 5, 10), DateTime::FromLocal(2025, 3, 5, 10), true},
+      {"clock set back a day", DateTime::FromLocal(2024, 3, 6, 10), DateTime::FromLocal(2024, 3, 5, 10), true},
+      {"never booted (tick 0)", DateTime(), DateTime::FromLocal(2024, 3, 5, 10), true},
+  };
+  for (const Case& c : cases) {
+    User u;
+    {
+      FixedClock at(c.last);
+      u.GetAndUpdateLastBootTime();
+    }
+    EXPECT_EQ(u.IsLoginBonusDue(c.now), c.due) << c.what;
+  }
+  // A new record is stamped at its creation: the player's first day has no bonus, the next has.
+  FixedClock clock(DateTime::FromLocal(2024, 3, 5, 10));
+  User fresh;
+  EXPECT_FALSE(fresh.IsLoginBonusDue(DateTime::FromLocal(2024, 3, 5, 23)));
+  EXPECT_TRUE(fresh.IsLoginBonusDue(DateTime::FromLocal(2024, 3, 6, 8)));
+}

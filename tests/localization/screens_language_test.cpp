@@ -16,6 +16,7 @@
 #include "play/play_screen_prefabs.h"
 #include "play/result_ui.h"
 #include "play/title.h"
+#include "rewards/login_bonus.h"
 #include "presentation/localization_key.h"
 #include "presentation/localization_manager.h"
 #include "sdk/ads/house_ad_view.h"
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(JapaneseAndChinese, ScreensInTheLanguage,
 TEST(ScreensInEnglish, TheTextsAreTheTablesWithTheirPlaceholdersFilled) {
   Engine::Platform::OverrideLanguage(SystemLanguage::English);
   using Key = Localization::LocalizationKey;
-  EXPECT_EQ(Localization::FormatText(Localization::LocalText(Key::titleDay, ""), {"4"}), "Day 4");
+  EXPECT_EQ(Localization::FormatText(Localization::LocalText(Key::loginBonusDay, ""), {"4"}), "Day 4");
   EXPECT_EQ(Localization::FormatText(Localization::LocalText(Key::resultMissionPark, ""), {"2", "15"}),
             "Park Cars (2/15)");
   Engine::Platform::OverrideLanguage(SystemLanguage::Japanese);

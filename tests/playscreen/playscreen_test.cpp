@@ -42,6 +42,9 @@
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
 #include "play/headless_play.h"
+#include "play/title.h"
+#include "rewards/login_bonus.h"
+#include "data/date_time.h"
 #include "level/level_bundle.h"
 #include "data/reward.h"
 #include "rewards/reward_scenes.h"
@@ -776,6 +779,97 @@ TEST_F(PlayScreen, LevelPickedInTheSkinScreenReplacesTheLevelAndItsEndReturnsToT
   FakeSkinManager::last->picked = -1;
   FakeSkinManager::close();
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
+}
+
+// --- the login bonus over launches ---------------------------------------------------------
+
+// Launches of the game on one data folder, each on the day the test says: the title decides
+// from the record what is due, the test taps or quits.
+struct Launches : ::testing::Test {
+  TestSupport::BootedCore game{"bl-login"};
+  FakeAds ads;
+  GameSceneManager* manager = nullptr;
+  std::vector<std::string> events;
+  static inline Data::DateTime now;
+
+  void SetUp() override {
+    Data::DateTime::SetClock([] { return now; });
+    GameEvents::SetSink([this](const std::string& line) { events.push_back(line); });
+  }
+  void TearDown() override {
+    GameEvents::SetSink({});
+    SetAdPolicy(nullptr);
+    game.Shutdown();
+    Data::DateTime::SetClock({});
+  }
+  // Boots on `day` and runs until the title is up; `headlessTap` as the executable has it.
+  Title* Launch(Data::DateTime day, bool headlessTap = false) {
+    game.Shutdown();
+    now = day;
+    if (!game.Boot(4)) return nullptr;
+    SetAdPolicy(&ads);
+    manager = GameScene::Build()._manager;
+    manager->titleOptions = {.alwaysShow = true, .headlessTap = headlessTap};
+    for (int i = 0; i < 10 && !manager->title(); ++i) game.app->Frame();
+    return manager->title();
+  }
+  static bool Due(const Title* title) {
+    for (const LoginBonusItem* item : title->_loginBonusItems)
+      if (item->IsActive()) return true;
+    return false;
+  }
+};
+
+TEST_F(Launches, ABonusIsTakenOnceADayAndKeptWhenTheGameClosesOnTheTitle) {
+  const auto day1 = Data::DateTime::FromLocal(2024, 12, 30, 9);
+  // A new player's first day: the record was made today, so no bonus yet.
+  Title* title = Launch(day1);
+  ASSERT_NE(title, nullptr);
+  EXPECT_FALSE(Due(title));
+
+  // The next day the first tile is due; the game is closed on the title without a tap.
+  const auto day2 = Data::DateTime::FromLocal(2024, 12, 31, 8);
+  title = Launch(day2);
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(Due(title));
+  EXPECT_TRUE(title->_loginBonusItems[0]->IsActive());
+
+  // Later that day it is still due. Taken, it is counted and saved with the claim's time.
+  title = Launch(day2.AddSeconds(3600));
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(title->_loginBonusItems[0]->IsActive());
+  title->Tap();
+  const int coins = Title::CalcCoins(1);
+  EXPECT_EQ(Common::user().coins(), coins);
+  EXPECT_EQ(Common::user().loginBonusGetCount(), 1);
+  EXPECT_FALSE(Common::user().IsLoginBonusDue(day2.AddSeconds(3600)));
+
+  // Relaunched the same day: nothing more, and nothing lost.
+  title = Launch(day2.AddSeconds(7200));
+  ASSERT_NE(title, nullptr);
+  EXPECT_FALSE(Due(title));
+  EXPECT_EQ(Common::user().coins(), coins);
+  EXPECT_EQ(Common::user().loginBonusGetCount(), 1);
+
+  // New Year's Day: the second tile.
+  title = Launch(Data::DateTime::FromLocal(2025, 1, 1, 0, 5));
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->_loginBonusItems[1]->IsActive());
+}
+
+TEST_F(Launches, AHeadlessRunTakesTheDueBonusAsATapWouldAndTheTitleCloses) {
+  Title* title = Launch(Data::DateTime::FromLocal(2024, 5, 1, 12));
+  ASSERT_NE(title, nullptr);
+  title = Launch(Data::DateTime::FromLocal(2024, 5, 2, 12), /*headlessTap=*/true);
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(Due(title));
+  for (int i = 0; i < 600 && manager->title(); ++i) game.app->Frame();
+  EXPECT_EQ(manager->title(), nullptr);
+  EXPECT_EQ(Common::user().loginBonusGetCount(), 1);
+  EXPECT_EQ(Common::user().coins(), Title::CalcCoins(1));
+  int claims = 0;
+  for (const auto& line : events) claims += line.find("\"event\":\"login_bonus\"") != std::string::npos;
+  EXPECT_EQ(claims, 1);
 }
 
 }  // namespace

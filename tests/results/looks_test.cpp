@@ -36,6 +36,7 @@
 #include "play/skin_button.h"
 #include "play/skip_button.h"
 #include "play/title.h"
+#include "rewards/login_bonus.h"
 #include "rewards/movie_button.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"

@@ -40,6 +40,7 @@
 #include "play/skin_button.h"
 #include "play/skip_button.h"
 #include "play/title.h"
+#include "rewards/login_bonus.h"
 #include "common/spring_animation.h"
 
 using namespace Bayline;
@@ -607,6 +608,109 @@ TEST_F(Widgets, TitleSeventhDayGivesAMissingCarOrCoinsWhenEveryCarIsOwned) {
   again->Tap();
   EXPECT_EQ(user.coins(), Title::CalcCoins(user.loginBonusGetCount() + 1));
   EXPECT_GT(user.coins(), 0);
+}
+
+TEST_F(Widgets, LoginBonusTilesShowTheChestDayTheTakenDaysAndPulseOnlyWhileDue) {
+  auto& user = Common::user();
+  for (int i = 0; i < 2; ++i) user.IncrementLoginBonusGetCount();
+  Title* title = Make<Title>("Prefabs/Title");
+  title->Init(nullptr, 3, true);
+  const auto& items = title->_loginBonusItems;
+  ASSERT_EQ(items.size(), 7u);
+  Frames(40);  // long enough for a pulse to be seen, short of a full period
+
+  // The seventh day offers no coins: the chest, no amount.
+  EXPECT_TRUE(items[6]->_chestIcon->enabled());
+  EXPECT_FALSE(items[6]->_coinIcon->enabled());
+  EXPECT_FALSE(items[6]->_coinAmountText->enabled());
+  EXPECT_TRUE(items[6]->_dayText->enabled());
+  EXPECT_NE(items[6]->_dayText->text().find('7'), std::string::npos);
+  // A coin day: its amount, no chest.
+  EXPECT_EQ(items[3]->_coinAmountText->text(), "+" + std::to_string(Title::CalcCoins(4)));
+  EXPECT_FALSE(items[3]->_chestIcon->enabled());
+  // Taken days are green with the check and stand still; the due day pulses with its claim.
+  for (int i = 0; i < 7; ++i) {
+    const LoginBonusItem& tile = *items[size_t(i)];
+    const bool taken = i < 2, due = i == 2;
+    EXPECT_EQ(tile._checkMark->gameObject().activeSelf(), taken) << i;
+    EXPECT_EQ(tile._background->color == LoginBonusItem::kGottenColor, taken) << i;
+    EXPECT_EQ(tile._claimText->enabled(), due) << i;
+    EXPECT_EQ(tile._dayText->enabled(), !taken && !due) << i;
+    const float scale = tile._background->transform().localScale().x;
+    if (due) {
+      EXPECT_GT(std::fabs(scale - 1), 0.02f) << "the due tile pulses";
+      EXPECT_GE(scale, 0.94f);
+      EXPECT_LE(scale, 1.16f);
+    } else {
+      EXPECT_FLOAT_EQ(scale, 1) << i;
+    }
+  }
+  // Taken, the due tile turns green and eases back to its size.
+  title->Tap();
+  EXPECT_TRUE(items[2]->_checkMark->gameObject().activeSelf());
+  EXPECT_FALSE(items[2]->IsActive());
+  Frames(90);
+  EXPECT_NEAR(items[2]->_background->transform().localScale().x, 1, 0.01f);
+}
+
+TEST_F(Widgets, TheNewCarPopsUpAsItsModelAndClosesAfterThreeSecondsOrAtATap) {
+  RewardPopupLogin* popup = BuildRewardPopupLogin(&canvas->transform());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->_carRoot->activeSelf());
+  EXPECT_FALSE(popup->_coinRoot->activeSelf());
+  EXPECT_FALSE(popup->_dummyCarCube->activeSelf());
+  const int32_t skin = Const::reward().coinCommonCarSkinIds().at(1);
+
+  // Without a tap: 0.5 s growing, 3 s up, 0.2 s going.
+  Engine::RoutineHandle run = popup->StartRoutine(popup->CoPlaySkin(skin));
+  ASSERT_NE(popup->carSkin(), nullptr);
+  EXPECT_EQ(popup->carSkin()->transform().parent(), popup->_carPositioning);
+  EXPECT_EQ(popup->carSkin()->layer(), Rewards::kPreviewLayer);
+  EXPECT_TRUE(popup->_stage.root->activeSelf()) << "the stage camera draws while the car is up";
+  Frames(32);
+  EXPECT_NEAR(popup->_carRoot->transform().localScale().x, RewardPopupLogin::kCarScale, 0.01f);
+  int frames = 32;
+  while (run.IsRunning() && frames < 400) {
+    app->Frame();
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 60 * 3.7, 4);
+  EXPECT_FALSE(popup->_carRoot->activeSelf());
+  EXPECT_FALSE(popup->_stage.root->activeSelf());
+
+  // A tap once it has grown closes it at once (a tap while growing does not count).
+  run = popup->StartRoutine(popup->CoPlaySkin(skin));
+  Engine::PointerEventData tap;
+  Frames(10);
+  popup->OnPointerDown(tap);
+  Frames(25);
+  EXPECT_TRUE(run.IsRunning());
+  popup->OnPointerDown(tap);
+  frames = 0;
+  while (run.IsRunning() && frames < 400) {
+    app->Frame();
+    ++frames;
+  }
+  EXPECT_LE(frames, 15);
+}
+
+TEST_F(Widgets, TheSeventhDayWithEveryCarOwnedPopsItsCoinsInAndFliesThemToTheCounter) {
+  auto& user = Common::user();
+  for (int i = 0; i < 6; ++i) user.IncrementLoginBonusGetCount();
+  for (int32_t id : Const::reward().coinCommonCarSkinIds()) user.CompleteCarSkin(id);
+  for (int32_t id : Const::reward().coinRareCarSkinIds()) user.CompleteCarSkin(id);
+  const auto owned = user.completedCarSkinIds();
+  Title* title = Make<Title>("Prefabs/Title");
+  title->Init(nullptr, 7, true);
+  title->Tap();
+  const int coins = Title::CalcCoins(6 + 1);
+  EXPECT_EQ(user.coins(), coins);
+  EXPECT_EQ(user.completedCarSkinIds(), owned);
+  EXPECT_TRUE(title->_rewardPopup->_coinRoot->activeSelf());
+  EXPECT_FALSE(title->_rewardPopup->_carRoot->activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return !title->popupPlaying(); }));
+  EXPECT_FALSE(title->_rewardPopup->_coinRoot->activeSelf());
+  if (CoinCounter* counter = CoinCounter::Main()) EXPECT_EQ(counter->amount(), coins);
 }
 
 }  // namespace

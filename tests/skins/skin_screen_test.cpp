@@ -17,7 +17,8 @@
 #include "level/level.h"
 #include "level/vehicle.h"
 #include "core/coin_counter.h"
-#include "rewards/simple_level_list.h"
+#include "rewards/level_selection.h"
+#include "rewards/level_selection_item.h"
 #include "rewards/skin_scene_manager.h"
 #include "common/const.h"
 #include "rewards/reward_scenes.h"
@@ -252,12 +253,13 @@ TEST_F(SkinScreen, APickedLevelClosesTheScreenAndIsPlayed) {
   }
   Open();
   Tap(*skin->_levelSelectButton);
-  auto* list = dynamic_cast<Rewards::SimpleLevelList*>(skin->levelSelection());
+  auto* list = dynamic_cast<Rewards::LevelSelection*>(skin->levelSelection());
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(list->Visible());
-  ASSERT_EQ(list->items().size(), 3u);
   app->Frame();
-  Tap(list->items()[1]->gameObject());
+  Rewards::LevelSelectionItem* item = list->FindItem(1);
+  ASSERT_NE(item, nullptr);
+  Tap(item->_lengthText->gameObject());  // the foot of the card: its top is under the header
   EXPECT_FALSE(skin->visible());
   EXPECT_EQ(skin->selectedLevelIndexInBundle(), 1);
   EXPECT_EQ(manager->levelIndexInBundle(), 1);
@@ -284,10 +286,11 @@ TEST_F(SkinScreen, AfterAReplayTheListLeadsBackToNormalPlay) {
     // Replay the first level from the list.
     Open();
     Tap(*skin->_levelSelectButton);
-    auto* list = dynamic_cast<Rewards::SimpleLevelList*>(skin->levelSelection());
+    auto* list = dynamic_cast<Rewards::LevelSelection*>(skin->levelSelection());
     ASSERT_NE(list, nullptr);
     app->Frame();
-    Tap(list->items()[0]->gameObject());
+    // (The list's own tests tap its cards; here the pick is the start of the way back.)
+    list->OnClickItem(0);
     ASSERT_TRUE(manager->fromLevelSelection());
     clear();
     // Back at the list, with the player's next level behind it.
@@ -299,12 +302,13 @@ TEST_F(SkinScreen, AfterAReplayTheListLeadsBackToNormalPlay) {
     app->Frame();
 
     if (way == WayBack::CloseTheList) {
-      Engine::Transform* close = list->transform().Find("Root/Panel/Close");
+      Engine::UI::Button* close = nullptr;
+      for (auto* b : list->gameObject().GetComponentsInChildren<Engine::UI::Button>())
+        if (b->gameObject().name() == "Close") close = b;
       ASSERT_NE(close, nullptr);
       Tap(close->gameObject());
     } else {
-      ASSERT_EQ(int(list->items().size()), next + 1);
-      Tap(list->items()[size_t(next)]->gameObject());
+      list->OnClickItem(next);
     }
     EXPECT_FALSE(skin->visible()) << "the way back led to the skin screen, not to the game";
     EXPECT_FALSE(scene->paused());

@@ -462,13 +462,21 @@ PlayScreenLayout::ClearBannerPlace GameSceneManager::PlaceClearBanner() {
   if (!_levelCompleteAnimation || !_camera) return {};
   namespace Layout = PlayScreenLayout;
   const float h = Layout::CanvasHeight(_camera->pixelSize());
+  // The gauge rides above the banner, unless it stands above the results panel.
+  const RemoteSettings* remote = Remote();
+  const bool withResult = remote && remote->resultVersion() >= 253;
   std::vector<Layout::Span> occupied;
-  const Engine::Rect gauge = Layout::PointGaugeRect(h);
-  occupied.push_back({gauge.y, gauge.y + gauge.height});
+  if (withResult) {
+    const Engine::Rect gauge = Layout::PointGaugeRect(h);
+    occupied.push_back({gauge.y, gauge.y + gauge.height});
+  }
   if (Level* l = level())
     for (const Car* car : l->cars())
       occupied.push_back(Layout::CanvasSpan(*_camera, h, Layout::BoxCorners(car->gameObject())));
-  const Layout::ClearBannerPlace place = Layout::PlaceClearBanner(h, occupied);
+  const Layout::ClearBannerPlace place = Layout::PlaceClearBanner(h, occupied, !withResult);
+  if (_pointGaugeRoot)
+    Engine::GetRectTransform(_pointGaugeRoot->gameObject())
+        .SetAnchoredPosition({0, Layout::PointGaugeRect(place).center().y - h * 0.5f});
   const Layout::ClearBannerPose pose = Layout::PoseClearBanner(h, _camera->fieldOfView, place);
   _levelCompleteAnimation->_offsetToCamera = pose.offsetToCamera;
   _levelCompleteAnimation->transform().SetLocalScale(Engine::Vec3(pose.scale));

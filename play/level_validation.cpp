@@ -125,16 +125,22 @@ std::string LevelValidation::CheckFraming(LevelHost& host, const LevelTemplate& 
       }
       if (!problem.empty()) break;
       // At the clear the cars stand on their goals: the level-clear banner must find a place
-      // that covers none of them, nor the point gauge shown with it.
+      // that covers none of them, with the point gauge riding above it, or off the gauge that
+      // stands above the results panel.
       if (offer) continue;
-      std::vector<PlayScreenLayout::Span> occupied;
-      const Engine::Rect gauge = PlayScreenLayout::PointGaugeRect(canvasHeight);
-      occupied.push_back({gauge.y, gauge.y + gauge.height});
+      std::vector<PlayScreenLayout::Span> parked;
       for (const Goal* goal : level->goals())
-        occupied.push_back(
+        parked.push_back(
             PlayScreenLayout::CanvasSpan(camera, canvasHeight, PlayScreenLayout::BoxCorners(goal->gameObject())));
-      if (!PlayScreenLayout::PlaceClearBanner(canvasHeight, occupied).clear) {
-        problem = where + "the level-clear banner has no place clear of the parked cars and the point gauge";
+      std::vector<PlayScreenLayout::Span> withResults = parked;
+      const Engine::Rect gauge = PlayScreenLayout::PointGaugeRect(canvasHeight);
+      withResults.push_back({gauge.y, gauge.y + gauge.height});
+      if (!PlayScreenLayout::PlaceClearBanner(canvasHeight, parked, true).clear) {
+        problem = where + "the level-clear banner and its point gauge have no place clear of the parked cars";
+        break;
+      }
+      if (!PlayScreenLayout::PlaceClearBanner(canvasHeight, withResults, false).clear) {
+        problem = where + "the level-clear banner has no place clear of the parked cars and the results' gauge";
         break;
       }
     }

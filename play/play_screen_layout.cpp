@@ -81,30 +81,50 @@ Engine::Rect PointGaugeRect(float h) {
   return Centered(kCanvasWidth * 0.5f, h * 0.5f + kPointGaugeAboveMiddle, kPointGaugeWidth, kPointGaugeHeight);
 }
 
-ClearBannerPlace PlaceClearBanner(float h, std::span<const Span> occupied) {
-  const Engine::Rect top = Controls(h, false).front().rect;  // the top bar
-  ClearBannerPlace best;
+float ClearBannerPlace::top() const { return centerY + kClearBannerAbove * scale; }
+
+Engine::Rect PointGaugeRect(const ClearBannerPlace& place) {
+  return Centered(kCanvasWidth * 0.5f, place.gaugeCenterY, kPointGaugeWidth, kPointGaugeHeight);
+}
+
+ClearBannerPlace PlaceClearBanner(float h, std::span<const Span> occupied, bool withGauge) {
+  const float ceiling = Controls(h, false).front().rect.y - kGap;  // under the top bar
+  const float floor = float(kBannerHeight) + kGap;                // over the banner ad
+  constexpr float kStep = 4;
+  // How much of the occupied stretches (each grown by the gap) and of `extra` the stretch
+  // from `lo` to `hi` covers.
+  auto covered = [&](float lo, float hi, const Span* extra) {
+    float sum = 0;
+    auto add = [&](const Span& s) { sum += std::max(0.0f, std::min(hi, s.top + kGap) - std::max(lo, s.bottom - kGap)); };
+    for (const Span& s : occupied) add(s);
+    if (extra) add(*extra);
+    return sum;
+  };
+  // The gauge's clear place nearest the banner's painted stretch, if any.
+  auto gaugeFor = [&](const Span& banner, float& centre) {
+    const float half = kPointGaugeHeight * 0.5f;
+    bool found = false;
+    float nearest = 1e9f;
+    for (float c = ceiling - half; c >= floor + half; c -= kStep) {
+      if (covered(c - half, c + half, &banner) > 0) continue;
+      const float d = c > banner.top ? c - half - banner.top : banner.bottom - (c + half);
+      if (d < nearest) nearest = d, centre = c, found = true;
+    }
+    return found;
+  };
+  ClearBannerPlace best{h * 0.5f, 0.8f, false, h * 0.5f + kPointGaugeAboveMiddle};
   float least = 1e9f;
   // Full size if it fits anywhere, else a little smaller.
   for (float scale : {1.0f, 0.9f, 0.8f}) {
     const float above = kClearBannerAbove * scale, below = kClearBannerBelow * scale;
-    const float highest = top.y - kGap - above;
-    const float lowest = float(kBannerHeight) + kGap + below;
-    // How much of the occupied stretches (each grown by the gap) a banner at `c` covers.
-    auto covered = [&](float c) {
-      float sum = 0;
-      for (const Span& s : occupied)
-        sum += std::max(0.0f, std::min(c + above, s.top + kGap) - std::max(c - below, s.bottom - kGap));
-      return sum;
-    };
-    constexpr float kStep = 4;
-    for (float c = highest; c >= lowest; c -= kStep) {
-      const float cover = covered(c);
-      if (cover <= 0) return {c, scale, true};
-      if (cover < least) least = cover, best = {c, scale, false};
+    for (float c = ceiling - above; c >= floor + below; c -= kStep) {
+      const Span banner{c - below, c + above};
+      const float cover = covered(banner.bottom, banner.top, nullptr);
+      float gauge = banner.top + kGap + kPointGaugeHeight * 0.5f;
+      if (cover <= 0 && (!withGauge || gaugeFor(banner, gauge))) return {c, scale, true, gauge};
+      if (cover < least) least = cover, best = {c, scale, false, gauge};
     }
   }
-  if (least == 1e9f) best = {h * 0.5f, 0.8f, false};  // a screen too short for it
   return best;
 }
 

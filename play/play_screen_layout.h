@@ -116,20 +116,27 @@ Span CanvasSpan(const Engine::Camera& camera, float canvasHeight, std::span<cons
 /// The corners of an object's box collider in the world (its position without one).
 std::vector<Engine::Vec3> BoxCorners(const Engine::Object& object);
 
-/// The point gauge's rectangle on a canvas `canvasHeight` tall.
+/// The point gauge's rectangle on a canvas `canvasHeight` tall, where it stands with the
+/// results panel.
 Engine::Rect PointGaugeRect(float canvasHeight);
 
 /// Where the level-clear banner's centre goes on a canvas `canvasHeight` tall: as high as it
 /// can be under the top bar, above the banner ad, with its painted parts a gap away from every
-/// stretch in `occupied` (the parked cars, the point gauge); at full size when it fits so
-/// anywhere, else shrunk (`scale`, down to 0.8). `clear` is false when no such place exists;
-/// the place is then the one that covers least of them.
+/// stretch in `occupied` (the parked cars, the gauge over the results panel); at full size when
+/// it fits so anywhere, else shrunk (`scale`, down to 0.8). With `withGauge` the point gauge
+/// needs a clear place too, off the banner and as near it as can be (`gaugeCenterY`). `clear`
+/// is false when there is no such place; the banner then covers as little as it can.
 struct ClearBannerPlace {
   float centerY = 0;
   float scale = 1;
   bool clear = false;
+  float gaugeCenterY = 0;
+  /// The top of the banner's painted parts.
+  float top() const;
 };
-ClearBannerPlace PlaceClearBanner(float canvasHeight, std::span<const Span> occupied);
+ClearBannerPlace PlaceClearBanner(float canvasHeight, std::span<const Span> occupied, bool withGauge);
+/// The point gauge's rectangle that goes with the banner at `place`.
+Engine::Rect PointGaugeRect(const ClearBannerPlace& place);
 
 /// The banner's offset from the camera and the scale of its object for `place` on a canvas
 /// `canvasHeight` tall, seen by a camera of vertical field of view `fieldOfView` (degrees).

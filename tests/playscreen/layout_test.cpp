@@ -1,6 +1,6 @@
 // The play screen's layout: the control rectangles the framing and `levels validate` rely on
 // hold the widgets as they are built, every level of the bundle is framed clear of them at
-// the phone shapes, and the point gauge stays off the level-complete banner.
+// the phone shapes, and the level-clear banner and its point gauge keep off the parked cars.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,8 +183,8 @@ TEST_F(PlayScreenLayoutTest, TheControlRectanglesHoldTheWidgetsAtEveryAspect) {
   }
 }
 
-// At a clear the banner floats under the top bar and above the banner ad, off the point gauge
-// and off the cars parked on their spots, its ribbon as wide on every screen shape.
+// At a clear the banner floats under the top bar and above the banner ad, off the cars parked
+// on their spots, its ribbon as wide on every screen shape; its point gauge is off all of them.
 TEST_F(PlayScreenLayoutTest, TheLevelClearBannerKeepsOffTheTopBarTheGaugeAndTheParkedCars) {
   GameSceneManager& m = *scene->_manager;
   ASSERT_NE(m._levelCompleteAnimation, nullptr);
@@ -197,6 +197,10 @@ TEST_F(PlayScreenLayoutTest, TheLevelClearBannerKeepsOffTheTopBarTheGaugeAndTheP
   Car* car = level->cars()[0];
   const Engine::Vec3 spot = level->goals()[0]->transform().position();
   car->transform().SetPosition({spot.x, car->transform().position().y, spot.z});
+  Engine::Object* shownGauge = Engine::Resources::Instantiate("Prefabs/PointGauge", m._pointGaugeRoot);
+  ASSERT_NE(shownGauge, nullptr);
+  Engine::Transform* plate = shownGauge->transform().Find("Root");
+  plate->gameObject().SetActive(true);
   const Engine::Vec2 ribbonArt = PaintedPart(LevelArt::PaintRibbon("", nullptr)).max;
   EXPECT_NEAR(ribbonArt.x * 2 * float(LevelArt::kRibbonWidth) / LevelArt::kRibbonPixelsPerUnit,
               Layout::kClearBannerArtWidth, 0.02f);
@@ -216,29 +220,20 @@ TEST_F(PlayScreenLayoutTest, TheLevelClearBannerKeepsOffTheTopBarTheGaugeAndTheP
     const Engine::Rect topBar = *Find(Layout::Controls(h, false), "top bar");
     EXPECT_LT(banner.max.y, topBar.y) << Show(banner);
     EXPECT_GT(banner.min.y, float(Layout::kBannerHeight)) << Show(banner);
-    ScreenBox gauge;
-    const Engine::Rect g = Layout::PointGaugeRect(h);
-    gauge.Add({g.x, g.y});
-    gauge.Add({g.x + g.width, g.y + g.height});
-    EXPECT_FALSE(banner.Overlaps(gauge)) << Show(banner) << " gauge " << Show(gauge);
-    const Layout::Span parked = Layout::CanvasSpan(*m._camera, h, Layout::BoxCorners(car->gameObject()));
-    EXPECT_TRUE(banner.min.y > parked.top || banner.max.y < parked.bottom)
-        << Show(banner) << " car " << parked.bottom << ".." << parked.top;
-  }
-  // The gauge made under its root is where the layout has it, and with the results it stays
-  // off their panel, whose "tap to continue" keeps above the banner ad.
-  Engine::Camera::screenSize = LevelValidation::Aspects().front().pixels;
-  game.app->Frame();
-  const float h = Layout::CanvasHeight(Engine::Camera::screenSize);
-  for (Engine::Transform* root : {m._pointGaugeRoot, m._pointGaugeRootWithResult}) {
-    Engine::Object* gauge = Engine::Resources::Instantiate("Prefabs/PointGauge", root);
-    ASSERT_NE(gauge, nullptr);
-    Engine::Transform* plate = gauge->transform().Find("Root");
-    plate->gameObject().SetActive(true);
+    // The gauge goes where the layout put it: off the banner, the car and the top bar.
     Engine::Canvas::ForceUpdateCanvases();
-    EXPECT_TRUE(CanvasBox(*plate).Inside(Layout::PointGaugeRect(h))) << Show(CanvasBox(*plate));
-    Engine::DestroyImmediate(gauge);
+    const ScreenBox gauge = CanvasBox(*plate);
+    EXPECT_TRUE(gauge.Inside(Layout::PointGaugeRect(place))) << Show(gauge);
+    EXPECT_FALSE(banner.Overlaps(gauge)) << Show(banner) << " gauge " << Show(gauge);
+    EXPECT_LT(gauge.max.y, topBar.y) << Show(gauge);
+    const Layout::Span parked = Layout::CanvasSpan(*m._camera, h, Layout::BoxCorners(car->gameObject()));
+    for (const ScreenBox& b : {banner, gauge})
+      EXPECT_TRUE(b.min.y > parked.top || b.max.y < parked.bottom)
+          << Show(b) << " car " << parked.bottom << ".." << parked.top;
   }
+  Engine::DestroyImmediate(shownGauge);
+  // With the results the gauge stands above their panel, off it, and "tap to continue" under
+  // the panel keeps above the banner ad.
   for (const auto& aspect : LevelValidation::Aspects()) {
     Engine::Camera::screenSize = aspect.pixels;
     game.app->Frame();
@@ -247,11 +242,12 @@ TEST_F(PlayScreenLayoutTest, TheLevelClearBannerKeepsOffTheTopBarTheGaugeAndTheP
     Engine::Transform* panel = results->transform().Find("Gauges");
     panel->gameObject().SetActive(true);
     Engine::Object* gauge = Engine::Resources::Instantiate("Prefabs/PointGauge", m._pointGaugeRootWithResult);
-    Engine::Transform* plate = gauge->transform().Find("Root");
-    plate->gameObject().SetActive(true);
+    Engine::Transform* resultPlate = gauge->transform().Find("Root");
+    resultPlate->gameObject().SetActive(true);
     Engine::Canvas::ForceUpdateCanvases();
-    EXPECT_FALSE(CanvasBox(*plate).Overlaps(CanvasBox(*panel))) << aspect.name;
-    EXPECT_LT(CanvasBox(*plate).max.y, Find(Layout::Controls(Layout::CanvasHeight(aspect.pixels), false), "top bar")->y)
+    EXPECT_TRUE(CanvasBox(*resultPlate).Inside(Layout::PointGaugeRect(Layout::CanvasHeight(aspect.pixels)))) << aspect.name;
+    EXPECT_FALSE(CanvasBox(*resultPlate).Overlaps(CanvasBox(*panel))) << aspect.name;
+    EXPECT_LT(CanvasBox(*resultPlate).max.y, Find(Layout::Controls(Layout::CanvasHeight(aspect.pixels), false), "top bar")->y)
         << aspect.name;
     EXPECT_GT(CanvasBox(*panel->Find("TapToNext")).min.y, float(Layout::kBannerHeight)) << aspect.name;
     Engine::DestroyImmediate(gauge);
@@ -260,7 +256,8 @@ TEST_F(PlayScreenLayoutTest, TheLevelClearBannerKeepsOffTheTopBarTheGaugeAndTheP
 }
 
 // The banner goes as high as it can; below what it must not cover when that is in the way;
-// where it covers least when nowhere is clear.
+// smaller in a gap a little short; where it covers least when nowhere is clear; its gauge
+// next to it or in another gap.
 TEST(PlayScreenLayoutBanner, GoesHighestClearOfWhatIsOccupied) {
   const float h = 1920;
   const float top = Find(Layout::Controls(h, false), "top bar")->y;
@@ -279,7 +276,7 @@ TEST(PlayScreenLayoutBanner, GoesHighestClearOfWhatIsOccupied) {
       {"everything", {{0, h}}, false, h},
   };
   for (const Case& c : cases) {
-    const Layout::ClearBannerPlace place = Layout::PlaceClearBanner(h, c.occupied);
+    const Layout::ClearBannerPlace place = Layout::PlaceClearBanner(h, c.occupied, false);
     EXPECT_EQ(place.clear, c.clear) << c.what;
     const float above = Layout::kClearBannerAbove * place.scale, below = Layout::kClearBannerBelow * place.scale;
     EXPECT_LE(place.centerY + above, top - Layout::kGap + 0.01f) << c.what;
@@ -288,12 +285,25 @@ TEST(PlayScreenLayoutBanner, GoesHighestClearOfWhatIsOccupied) {
   }
   // Nothing in the way: right under the top bar, at full size; a gap a little too short for
   // that takes a smaller banner.
-  EXPECT_NEAR(Layout::PlaceClearBanner(h, {}).centerY, highest, 0.01f);
-  EXPECT_EQ(Layout::PlaceClearBanner(h, {}).scale, 1.0f);
+  EXPECT_NEAR(Layout::PlaceClearBanner(h, {}, false).centerY, highest, 0.01f);
+  EXPECT_EQ(Layout::PlaceClearBanner(h, {}, false).scale, 1.0f);
   const std::vector<Layout::Span> tight = {{1400, 1550}, {500, 1400 - 2 * Layout::kGap - tall * 0.95f}};
-  const Layout::ClearBannerPlace shrunk = Layout::PlaceClearBanner(h, tight);
+  const Layout::ClearBannerPlace shrunk = Layout::PlaceClearBanner(h, tight, false);
   EXPECT_TRUE(shrunk.clear);
   EXPECT_FLOAT_EQ(shrunk.scale, 0.9f);
+  // The gauge goes next to the banner (here under it, the banner being right under the top
+  // bar), or in another clear gap when that is the nearest.
+  const Layout::ClearBannerPlace free = Layout::PlaceClearBanner(h, {}, true);
+  ASSERT_TRUE(free.clear);
+  EXPECT_NEAR(Layout::PointGaugeRect(free).y + Layout::kPointGaugeHeight,
+              free.centerY - Layout::kClearBannerBelow - Layout::kGap, 4.01f);
+  const std::vector<Layout::Span> snug = {{1400, 1550}, {500, 1400 - 2 * Layout::kGap - tall - 5}};
+  const Layout::ClearBannerPlace apart = Layout::PlaceClearBanner(h, snug, true);
+  ASSERT_TRUE(apart.clear);
+  EXPECT_FLOAT_EQ(apart.scale, 1.0f);
+  const Engine::Rect g = Layout::PointGaugeRect(apart);
+  EXPECT_LT(g.y + g.height, 500 - Layout::kGap + 0.01f) << "the gauge below the block under the banner";
+  EXPECT_GT(g.y, float(Layout::kBannerHeight) + Layout::kGap - 0.01f);
 }
 
 // A landscape window keeps the portrait screen: a 9:16 area in the middle with the board and

@@ -52,6 +52,7 @@ namespace {
 
 int Play(const Options& opt) {
   Engine::Platform::headless = opt.headless;
+  GameSceneManager::headlessThumbnails = opt.thumbnails;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   // Without a data folder the game still plays (the player is told nothing is being saved),
   // and the run ends with an error.

@@ -17,6 +17,7 @@ struct Options {
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
   std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
+  bool thumbnails = false;  // headless: write the level-end thumbnails too (a window always does)
 };
 
 /// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed

@@ -370,6 +370,18 @@ struct Renderer::Impl {
   void FlushQuads(QuadBatch& batch, const Vec2& targetSize);
   void RunOverlays(const Camera* cam, const Vec2& targetSize);
   void SweepMeshes();
+  // Forgets the records of meshes that are gone (and of meshes not drawn for a long while).
+  // Every drawing path calls it, so a run that only ever draws thumbnails or screenshots keeps
+  // no more records than one that draws a window.
+  void SweepAfterDraw() {
+    if (++drawsSinceSweep >= 120 || deadMeshesMayExist) {
+      SweepMeshes();
+      drawsSinceSweep = 0;
+      deadMeshesMayExist = false;
+    }
+  }
+  int drawsSinceSweep = 0;
+  bool deadMeshesMayExist = false;
 };
 
 void Renderer::Impl::Init() {
@@ -1114,7 +1126,7 @@ void Renderer::RenderFrame(RenderTexture* screenTarget) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, GLsizei(screenSize.x), GLsizei(screenSize.y));
   d.RunOverlays(nullptr, Camera::screenSize);
-  if (d.frame % 120 == 0) d.SweepMeshes();
+  d.SweepAfterDraw();
 }
 
 void Renderer::RenderCamera(Camera& camera, RenderTexture* screenTarget) {
@@ -1123,6 +1135,10 @@ void Renderer::RenderCamera(Camera& camera, RenderTexture* screenTarget) {
   ++d.frame;
   d.ResetStateCache();
   d.DrawCamera(camera, screenTarget, true);
+  // A single camera is drawn now and then (a thumbnail at the end of a level), often just after
+  // the previous level's meshes went: look for dead records every time.
+  d.deadMeshesMayExist = true;
+  d.SweepAfterDraw();
 }
 
 // =============================================================================================

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)")->check(kNotEmpty);
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
+  cli.add_flag("--thumbnails", opt.thumbnails, "Headless: write each level's thumbnail picture too (a window always does)");
   cli.add_option("--assets", opt.assets, "Play from this asset folder (default $BAYLINE_ASSETS, else the installed one)");
   std::string screens;
   for (const auto& s : Bayline::App::Screens()) screens += std::string("\n  ") + s.name + ": " + s.what;

@@ -67,6 +67,7 @@ int Play(const Options& opt) {
     return 2;
   }
   Engine::Platform::headless = opt.headless;
+  GameSceneManager::headlessThumbnails = opt.thumbnails;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   // Without a data folder the game still plays (the player is told nothing is being saved),
   // and the run ends with an error.

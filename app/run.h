@@ -19,6 +19,7 @@ struct Options {
   std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
   std::string screen;   // a screen opened directly (app/screens.h); empty: the game as it starts
   std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
+  bool thumbnails = false;  // headless: write the level-end thumbnails too (a window always does)
 };
 
 /// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed

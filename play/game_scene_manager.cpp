@@ -755,25 +755,30 @@ Engine::Routine GameSceneManager::CoSaveThumbnail() {
   Core* core = Core::instance;
   Engine::Camera* thumb = core ? core->thumbnailCamera() : nullptr;
   Level* l = level();
-  if (!thumb || !l || !_camera) co_return;
+  // The picture is taken a frame after the end, whether or not it is wanted, so the sequence
+  // keeps the same timing either way.
+  const bool wanted = !Engine::Platform::headless || headlessThumbnails;
+  if (!wanted || _thumbnailRenderFailed || !thumb || !l || !_camera) {
+    co_await Engine::NextFrame();
+    co_return;
+  }
   const std::string path = Data::User::MakeThumbnailPathFromLevelPrefabName(l->gameObject().name());
+  co_await Engine::NextFrame();
+  if (!level() || !_camera) co_return;
   if (!thumb->targetTexture) {
     if (!_thumbnailTarget)
       _thumbnailTarget = std::make_unique<Engine::RenderTexture>(kThumbnailWidth, kThumbnailHeight);
     thumb->targetTexture = _thumbnailTarget.get();
   }
-  // The picture is the player's view of the level at the moment it ended.
+  // The picture is the player's view of the level at the moment it ended. The camera stays
+  // disabled and is drawn once, here: a window that draws only changed frames (or is hidden)
+  // would otherwise not draw it.
   thumb->transform().SetPositionAndRotation(_camera->transform().position(), _camera->transform().rotation());
   thumb->fieldOfView = _camera->fieldOfView;
   thumb->nearClipPlane = _camera->nearClipPlane;
   thumb->farClipPlane = _camera->farClipPlane;
   thumb->backgroundColor = _camera->backgroundColor;
-  thumb->SetEnabled(true);
-  co_await Engine::NextFrame();
-  thumb->SetEnabled(false);
-  if (_thumbnailRenderFailed) co_return;
-  // A window draws every enabled camera each frame; headless nothing is drawn unless asked.
-  if (Engine::Platform::headless && !thumb->Render()) {
+  if (!thumb->Render()) {
     _thumbnailRenderFailed = true;
     Engine::Log::Warning("GameSceneManager.CoSaveThumbnail: no picture without a GL context; thumbnails are off");
     co_return;

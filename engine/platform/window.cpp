@@ -215,6 +215,9 @@ void Window::PollEvents() {
         if (impl_->app) impl_->app->Quit();
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+          Renderer::Invalidate();  // what was on screen may be gone
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           impl_->UpdateSize();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && es) {
@@ -281,8 +284,11 @@ void Window::PollEvents() {
 
 void Window::RenderAndPresent() {
   if (!impl_->window) return;
+  // Nobody sees a hidden or minimised window: draw nothing until it is back.
+  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   SDL_GL_MakeCurrent(impl_->window, impl_->context);
-  if (Renderer* r = Renderer::current()) r->RenderFrame();
+  // Only a frame that differs from the one on screen is drawn and presented.
+  if (Renderer* r = Renderer::current(); r && !r->RenderFrameIfChanged()) return;
   SDL_GL_SwapWindow(impl_->window);
 }
 

@@ -1,4 +1,5 @@
 // Offscreen rendering: pixels that matter, read back from render textures.
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -320,7 +321,7 @@ TEST_F(RenderTest, ScreenshotWritesAPngOfTheScreenSize) {
   cam_->targetTexture = nullptr;
   Camera::screenSize = {54, 96};
   AddMesh("Quad", Primitives::Quad({2, 2}), Material::Create(Shader::Unlit, "Red", {1, 0, 0, 1}));
-  auto path = (std::filesystem::temp_directory_path() / "bayline_render_shot.png").string();
+  auto path = TestSupport::PicturePath("bayline_render_shot.png");
   ASSERT_TRUE(SaveScreenshot(path));
   auto img = Image::Load(path);
   ASSERT_TRUE(img);

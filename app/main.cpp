@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)")->check(kNotEmpty);
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
+  cli.add_option("--screen", opt.screen, "Open a screen at start (development builds: debug-menu)");
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;

@@ -18,6 +18,10 @@
 #include "level/level_bundle.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "services/system_service.h"
+#if BAYLINE_DEVELOPMENT
+#include "debug/development_aids.h"
+#endif
 
 namespace Bayline::App {
 
@@ -45,7 +49,24 @@ EventLogFile::~EventLogFile() {
   if (attached_) GameEvents::SetSink({});
 }
 
+std::string CheckScreen(const std::string& name) {
+  if (name.empty()) return {};
+  if (name == "debug-menu") {
+#if BAYLINE_DEVELOPMENT
+    return {};
+#else
+    return "--screen debug-menu: this is a release build, which has no debug menu; build the development "
+           "preset (cmake --preset dev && cmake --build --preset dev) and run build/dev/bayline";
+#endif
+  }
+  return "--screen " + name + ": no such screen (known: debug-menu)";
+}
+
 int Run(const Options& opt) {
+  if (std::string why = CheckScreen(opt.screen); !why.empty()) {
+    Engine::Log::Error(why);
+    return 2;
+  }
   Engine::Platform::headless = opt.headless;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath)) {
@@ -62,6 +83,9 @@ int Run(const Options& opt) {
   settings.dataPath = Engine::Platform::dataPath;
   settings.seed = ResolveSeed(opt);
   Engine::App app(settings);
+#if BAYLINE_DEVELOPMENT
+  Debug::InstallDevelopmentAids();
+#endif
   Bayline::Core::InitBeforeSceneLoad();
 
   // The game's event log, one JSON line per event.
@@ -85,6 +109,8 @@ int Run(const Options& opt) {
     script = std::make_unique<ScriptPlayer>();
     if (!script->Load(opt.script)) return 2;
   }
+  if (opt.screen == "debug-menu" && Core::instance && Core::instance->SystemService())
+    Core::instance->SystemService()->ShowDebugMenu();
   auto beforeFrame = [&] {
     if (script) script->BeforeFrame(&manager);
     if (autoplay) autoplay->BeforeFrame();

@@ -16,7 +16,12 @@ struct Options {
   int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
+  std::string screen;   // a screen opened at start ("debug-menu" in development builds)
 };
+
+/// The screens --screen opens at start in this build; empty when the name is fine, else the
+/// error to print.
+std::string CheckScreen(const std::string& name);
 
 int Run(const Options& options);
 

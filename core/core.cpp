@@ -241,6 +241,7 @@ void RegisterCorePrefabs() {
     CoinCounter* coins = BuildCoinCounter(&canvas->transform());
     core._coinCounterOrig = coins;
     if (coins) core.coinCounterTransform = coins->_icon;
+    if (Core::addDevelopmentAids) Core::addDevelopmentAids(*root, hub);
     return root;
   });
 }

@@ -37,6 +37,9 @@
 #include "core/core.h"
 #include "play/game_scene.h"
 #include "level/level_manager.h"
+#if BAYLINE_DEVELOPMENT
+#include "debug/debug_command_manager.h"
+#endif
 
 namespace Bayline {
 
@@ -106,7 +109,10 @@ void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
     Layers::SetupCollisionMatrix(app->physics());
   }
   InitializeLevelBundle();
-  // The debug console hooks onto the level label in development builds; it joins here.
+  // A development build opens its debug console from a tap on the level label.
+#if BAYLINE_DEVELOPMENT
+  if (Common::IsDevelopment()) CommandDebug::DebugCommandManager::Init(_levelLabel, CommandDebug::LinkPlayScreen(this));
+#endif
 
   const RemoteSettings* remote = Remote();
   if (!remote || remote->titleVersion() <= 252) {

@@ -18,6 +18,7 @@
 #include "level/level_bundle.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "sdk/notifications/notification_provider.h"
 #include "services/system_service.h"
 #if BAYLINE_DEVELOPMENT
 #include "debug/development_aids.h"
@@ -86,6 +87,12 @@ int Run(const Options& opt) {
 #if BAYLINE_DEVELOPMENT
   Debug::InstallDevelopmentAids();
 #endif
+  // A click on a reminder started this run: that is the notification's response.
+  if (!opt.notificationResponse.empty())
+    if (auto* local = dynamic_cast<Sdk::LocalNotificationProvider*>(Sdk::LocalNotificationProvider::Default().get())) {
+      Engine::Log::Info("opened by the reminder \"" + opt.notificationResponse + "\"");
+      local->Respond(opt.notificationResponse);
+    }
   Bayline::Core::InitBeforeSceneLoad();
 
   // The game's event log, one JSON line per event.

@@ -17,6 +17,7 @@ struct Options {
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
   std::string screen;   // a screen opened at start ("debug-menu" in development builds)
+  std::string notificationResponse;  // the reminder whose click started the game
 };
 
 /// The screens --screen opens at start in this build; empty when the name is fine, else the

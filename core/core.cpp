@@ -118,7 +118,10 @@ void Core::Init() {
     return instance ? instance->localizationManager.get() : nullptr;
   };
   // 8. Daily reminders.
-  if (_notificationManager) _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
+  if (_notificationManager) {
+    _notificationManager->dialogParent = _canvas;
+    _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
+  }
   // The coin counter in use.
   _coinCounter = _coinCounterOrig;
   // 9. First launch: fix the A/B groups and choose the player's level bundle, once for good.

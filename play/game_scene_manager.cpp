@@ -29,6 +29,7 @@
 #include "core/coin_counter.h"
 #include "presentation/vibration.h"
 #include "services/analytics_manager.h"
+#include "services/notification_manager.h"
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
@@ -109,6 +110,11 @@ void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
     Layers::SetupCollisionMatrix(app->physics());
   }
   InitializeLevelBundle();
+  // After enough levels the play screen asks whether the game may send reminders.
+  if (!requestNotificationAuthorization)
+    requestNotificationAuthorization = [] {
+      if (Core::instance && Core::instance->_notificationManager) Core::instance->_notificationManager->RequestAuthorization();
+    };
   // A development build opens its debug console from a tap on the level label.
 #if BAYLINE_DEVELOPMENT
   if (Common::IsDevelopment()) CommandDebug::DebugCommandManager::Init(_levelLabel, CommandDebug::LinkPlayScreen(this));

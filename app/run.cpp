@@ -7,6 +7,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/atomic_file.h"
+#include "engine/core/crash_report.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
@@ -75,6 +76,8 @@ int Run(const Options& opt) {
     return 2;
   }
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
+  // From here a crash leaves a report in the data folder; the next launch sends it.
+  Engine::CrashReport::Install(Engine::Platform::dataPath, Engine::Platform::version + " " + Engine::Platform::identifier);
 
   // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
   Engine::App::InstallStopSignalHandlers();

@@ -12,6 +12,7 @@
 #include "services/rewarded_watcher.h"
 #include "services/ad_policy.h"
 #include "engine/core/app.h"
+#include "engine/core/crash_report.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
@@ -92,6 +93,9 @@ void Core::Init() {
     _systemService->canvasTransform = _canvas;
     _systemService->ManualStart(&ABTestParameters::ABTestEntries);
     ABTestParameters::InitializeParameters(_systemService);
+    // A crash of the last run reaches analytics once, as an exception the hub reports.
+    if (auto crash = Engine::CrashReport::TakePending(Engine::Platform::dataPath))
+      Engine::Log::Exception("Crash: " + crash->summary, crash->stack);
   }
   Sound::SetSoundManager(_soundManager);
   // 3. The thumbnail camera stays off except while a thumbnail is taken.

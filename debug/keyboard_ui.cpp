@@ -20,7 +20,7 @@ using Engine::UI::UiRect;
 
 // Above every screen of the game and its overlays, house ads included.
 constexpr int kConsoleSortingOrder = 3000;
-constexpr float kPanelHeight = 900;
+constexpr float kPanelHeight = 930;
 constexpr float kFieldHeight = 330;
 constexpr float kKeyHeight = 96;
 constexpr float kKeyGap = 12;
@@ -183,13 +183,13 @@ void KeyboardUI::BuildPanel() {
   const float left = -540 + 20;
   const float wide = 2 * keyWidth + kKeyGap;
   key("close", "×", left, y, wide, [this] { Close(); });
-  key("backspace", "⌫", left + wide + kKeyGap, y, wide, [this] {
+  key("backspace", "del", left + wide + kKeyGap, y, wide, [this] {
     if (_keyboard) _keyboard->Backspace();
   });
   key("space", "space", left + 2 * (wide + kKeyGap), y, 4 * keyWidth + 3 * kKeyGap, [this] {
     if (_keyboard) _keyboard->Type(" ");
   });
-  key("enter", "↵", left + 2 * (wide + kKeyGap) + 4 * keyWidth + 4 * kKeyGap, y, wide, [this] {
+  key("enter", "enter", left + 2 * (wide + kKeyGap) + 4 * keyWidth + 4 * kKeyGap, y, wide, [this] {
     if (_keyboard) _keyboard->Type("\n");
   });
 }

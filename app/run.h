@@ -20,6 +20,7 @@ struct Options {
   std::string screen;   // a screen opened directly (app/screens.h); empty: the game as it starts
   std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
   bool thumbnails = false;  // headless: write the level-end thumbnails too (a window always does)
+  std::string notificationResponse;  // the reminder whose click started the game
 };
 
 /// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed

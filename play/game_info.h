@@ -7,7 +7,11 @@ namespace Bayline {
 
 inline constexpr const char* kGameName = "bayline";
 inline constexpr const char* kGameVersion = BAYLINE_VERSION;
+#if BAYLINE_DEVELOPMENT
+inline constexpr const char* kGameIdentifier = "com.quillon.bayline.dev";
+#else
 inline constexpr const char* kGameIdentifier = "com.quillon.bayline";
+#endif
 
 /// Tells the engine who it runs (before anything reads the data folder or logs the version).
 inline void ApplyGameInfo() {

@@ -29,6 +29,7 @@
 #include "core/coin_counter.h"
 #include "presentation/vibration.h"
 #include "services/analytics_manager.h"
+#include "services/notification_manager.h"
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
@@ -38,6 +39,9 @@
 #include "core/core.h"
 #include "play/game_scene.h"
 #include "level/level_manager.h"
+#if BAYLINE_DEVELOPMENT
+#include "debug/debug_command_manager.h"
+#endif
 
 namespace Bayline {
 
@@ -107,7 +111,15 @@ void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
     Layers::SetupCollisionMatrix(app->physics());
   }
   InitializeLevelBundle();
-  // The debug console hooks onto the level label in development builds; it joins here.
+  // After enough levels the play screen asks whether the game may send reminders.
+  if (!requestNotificationAuthorization)
+    requestNotificationAuthorization = [] {
+      if (Core::instance && Core::instance->_notificationManager) Core::instance->_notificationManager->RequestAuthorization();
+    };
+  // A development build opens its debug console from a tap on the level label.
+#if BAYLINE_DEVELOPMENT
+  if (Common::IsDevelopment()) CommandDebug::DebugCommandManager::Init(_levelLabel, CommandDebug::LinkPlayScreen(this));
+#endif
 
   const RemoteSettings* remote = Remote();
   if (!titleOptions.alwaysShow && (!remote || remote->titleVersion() <= 252)) {

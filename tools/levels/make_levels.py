@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the shipped level templates (assets/Levels/Main/Level_NNN.json) and the default
-bundle (assets/LevelBundles/LevelBundle_55C.json). Run from anywhere; the output is committed.
+"""Writes the shipped level templates (assets/Levels/Main/Level_NNN.json), the default
+bundle (assets/LevelBundles/LevelBundle_55C.json) and the second bundle of the level-curve
+A/B test (LevelBundle_Brisk.json). Run from anywhere; the output is committed.
 
 Every level is written as a few lines of Python below: ground pieces, cars, goals, obstacles,
 pick-ups and the hint lines that clear it (one per car, starting at the car, ending on its
-goal). `bayline levels validate --bundle 55C` checks that every hint clears its level.
+goal). `bayline levels validate --bundle 55C` checks that every hint clears its level. The newer
+levels search their free numbers, asking the built game (build/release/bayline, or $BAYLINE)
+to clear each choice; without a build they trust the rough model alone, so regenerate with
+the game built.
 
 Playing area: x from -6 to 6, z from -12 to 12 (the camera frames at least that); cars face +z
 unless turned; a car is about 1.1 x 2.2, a parking spot 2 x 3.

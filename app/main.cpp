@@ -6,6 +6,7 @@
 
 #include "play/game_info.h"
 #include "app/levels_cli.h"
+#include "app/notifications_cli.h"
 #include "app/run.h"
 #include "app/screens.h"
 #include "engine/platform/platform.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
   std::string size;
   cli.add_option("--size", size, "Window size in points, headless the screen in pixels (default 540x960)")->check(kSize);
+  cli.add_flag("--thumbnails", opt.thumbnails, "Headless: write each level's thumbnail picture too (a window always does)");
   cli.add_option("--assets", opt.assets, "Play from this asset folder (default $BAYLINE_ASSETS, else the installed one)");
   std::string screens;
   for (const auto& s : Bayline::App::Screens()) screens += std::string("\n  ") + s.name + ": " + s.what;
@@ -83,8 +85,21 @@ int main(int argc, char** argv) {
   auto* play = levelsCmd->add_subcommand("play", "Play one template (or a bundle) in a window");
   play->add_option("file", levels.files, "Template file");
   play->add_option("--bundle", levels.bundle, "Play this level bundle from its start");
+  // The daily reminders outside the game.
+  Bayline::App::NotificationsOptions reminders;
+  auto* notifyCmd = cli.add_subcommand("notifications", "Daily reminders");
+  notifyCmd->require_subcommand(1);
+  auto* fireDue = notifyCmd->add_subcommand("fire-due", "Show the reminders that are due and take them off the schedule");
+  fireDue->add_option("--wait", reminders.waitSeconds, "Seconds to wait for a click that starts the game (0: none)")
+      ->check(CLI::NonNegativeNumber);
+  auto* listCmd = notifyCmd->add_subcommand("list", "Print the reminders still to come");
+  auto* installTimer = notifyCmd->add_subcommand("install-timer", "Show reminders while the game is closed (systemd user timer)");
+  auto* removeTimer = notifyCmd->add_subcommand("remove-timer", "Remove the systemd user timer");
+  cli.add_option("--notification-response", opt.notificationResponse,
+                 "The reminder (its id) whose click started the game");
   // The options above may also follow a subcommand: `bayline levels play FILE --headless`.
-  for (CLI::App* sub : {levelsCmd, validate, play}) sub->fallthrough();
+  for (CLI::App* sub : {levelsCmd, validate, play, notifyCmd, fireDue, listCmd, installTimer, removeTimer})
+    sub->fallthrough();
   CLI11_PARSE(cli, argc, argv);
   if (*seedOption) opt.seed = seed;
   if (!size.empty()) ParseSize(size, opt.width, opt.height);
@@ -95,5 +110,9 @@ int main(int argc, char** argv) {
   if (!Bayline::App::UseAssets(opt)) return 2;
   if (validate->parsed()) return Bayline::App::ValidateLevels(levels, opt);
   if (play->parsed()) return Bayline::App::PlayLevels(levels, opt);
+  if (fireDue->parsed()) return Bayline::App::FireDueNotifications(reminders, opt);
+  if (listCmd->parsed()) return Bayline::App::ListNotifications(opt);
+  if (installTimer->parsed()) return Bayline::App::InstallReminderTimer(opt);
+  if (removeTimer->parsed()) return Bayline::App::RemoveReminderTimer(opt);
   return Bayline::App::Run(opt);
 }

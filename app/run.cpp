@@ -11,6 +11,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/atomic_file.h"
+#include "engine/core/crash_report.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/platform/platform.h"
@@ -26,6 +27,11 @@
 #include "play/game_scene_manager.h"
 #include "app/screens.h"
 #include "services/remote_settings.h"
+#include "sdk/notifications/notification_provider.h"
+#include "services/system_service.h"
+#if BAYLINE_DEVELOPMENT
+#include "debug/development_aids.h"
+#endif
 
 namespace Bayline::App {
 
@@ -63,6 +69,14 @@ namespace {
 int Play(const Options& opt) {
   // The arguments are checked before anything is read or written.
   const Screen* screen = nullptr;
+#if !BAYLINE_DEVELOPMENT
+  if (opt.screen == "debug-menu") {
+    Engine::Log::Error(
+        "--screen debug-menu: this is a release build, which has no debug menu; build the development preset "
+        "(cmake --preset dev && cmake --build --preset dev) and run build/dev/bayline");
+    return 2;
+  }
+#endif
   if (!opt.screen.empty() && !(screen = FindScreen(opt.screen))) {
     Engine::Log::Error("--screen: unknown screen \"" + opt.screen + "\"; the screens are " + ScreenNames());
     return 2;
@@ -73,12 +87,15 @@ int Play(const Options& opt) {
     return 2;
   }
   Engine::Platform::headless = opt.headless;
+  GameSceneManager::headlessThumbnails = opt.thumbnails;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   // Without a data folder the game still plays (the player is told nothing is being saved),
   // and the run ends with an error.
   if (!Engine::AtomicFile::MakeDirs(Engine::Platform::dataPath))
     Engine::Log::Error("cannot create the data folder " + Engine::Platform::dataPath);
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
+  // From here a crash leaves a report in the data folder; the next launch sends it.
+  Engine::CrashReport::Install(Engine::Platform::dataPath, Engine::Platform::version + " " + Engine::Platform::identifier);
 
   // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
   Engine::App::InstallStopSignalHandlers();
@@ -88,6 +105,15 @@ int Play(const Options& opt) {
   settings.dataPath = Engine::Platform::dataPath;
   settings.seed = ResolveSeed(opt);
   Engine::App app(settings);
+#if BAYLINE_DEVELOPMENT
+  Debug::InstallDevelopmentAids();
+#endif
+  // A click on a reminder started this run: that is the notification's response.
+  if (!opt.notificationResponse.empty())
+    if (auto* local = dynamic_cast<Sdk::LocalNotificationProvider*>(Sdk::LocalNotificationProvider::Default().get())) {
+      Engine::Log::Info("opened by the reminder \"" + opt.notificationResponse + "\"");
+      local->Respond(opt.notificationResponse);
+    }
   Bayline::Core::InitBeforeSceneLoad();
   if (!groups.empty() && Core::instance && Core::instance->remoteSettings)
     Core::instance->remoteSettings->OverrideTestGroups(groups);

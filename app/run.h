@@ -20,6 +20,8 @@ struct Options {
   std::string assets;   // the asset folder to play from (empty: $BAYLINE_ASSETS, else the default)
   std::string screen;   // a screen opened directly (app/screens.h); empty: the game as it starts
   std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
+  bool thumbnails = false;  // headless: write the level-end thumbnails too (a window always does)
+  std::string notificationResponse;  // the reminder whose click started the game
 };
 
 /// Sets the screen's size for a headless run (--size, else 540 x 960), with its screen area.

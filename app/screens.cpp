@@ -1,6 +1,8 @@
 #include "app/screens.h"
 
 #include "core/coin_counter.h"
+#include "core/core.h"
+#include "services/system_service.h"
 #include "engine/ui/ui.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
@@ -48,6 +50,12 @@ const std::vector<Screen>& Screens() {
        [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.StartRoutine(s.CoShowSurpriseReward()); }); }},
       {"results", "the point gauge and the results screen with the day's missions",
        [](ScreenRun& r) { Later(r, [](GameScene&, GameSceneManager& m) { m.StartRoutine(m.CoShowResults()); }); }},
+#if BAYLINE_DEVELOPMENT
+      {"debug-menu", "the debug menu (development builds)",
+       [](ScreenRun&) {
+         if (Core::instance && Core::instance->SystemService()) Core::instance->SystemService()->ShowDebugMenu();
+       }},
+#endif
   };
   return screens;
 }

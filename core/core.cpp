@@ -12,6 +12,7 @@
 #include "services/rewarded_watcher.h"
 #include "services/ad_policy.h"
 #include "engine/core/app.h"
+#include "engine/core/crash_report.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
@@ -96,6 +97,9 @@ void Core::Init() {
     _systemService->canvasTransform = _canvas;
     _systemService->ManualStart(&ABTestParameters::ABTestEntries);
     ABTestParameters::InitializeParameters(_systemService);
+    // A crash of the last run reaches analytics once, as an exception the hub reports.
+    if (auto crash = Engine::CrashReport::TakePending(Engine::Platform::dataPath))
+      Engine::Log::Exception("Crash: " + crash->summary, crash->stack);
   }
   Sound::SetSoundManager(_soundManager);
   // 3. The thumbnail camera stays off except while a thumbnail is taken.
@@ -138,7 +142,10 @@ void Core::Init() {
     }
   }
   // 8. Daily reminders.
-  if (_notificationManager) _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
+  if (_notificationManager) {
+    _notificationManager->dialogParent = _canvas;
+    _notificationManager->Init(localizationManager.get(), remoteSettings.get(), adManager.get());
+  }
   // The coin counter in use.
   _coinCounter = _coinCounterOrig;
   // 9. First launch: fix the A/B groups and choose the player's level bundle, once for good.
@@ -263,6 +270,7 @@ void RegisterCorePrefabs() {
     CoinCounter* coins = BuildCoinCounter(&canvas->transform());
     core._coinCounterOrig = coins;
     if (coins) core.coinCounterTransform = coins->_icon;
+    if (Core::addDevelopmentAids) Core::addDevelopmentAids(*root, hub);
     return root;
   });
 }

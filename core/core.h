@@ -5,6 +5,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/core/run_state.h"
 
 namespace Engine {
 class Camera;
@@ -64,6 +65,12 @@ class Core : public Engine::Component {
 
   Core();
   ~Core() override;
+
+  /// Development builds add their debug aids to the core's template here, before the hub
+  /// starts: the hidden tap code and the debug menu's template. Empty in a release build,
+  /// which has neither.
+  static inline Engine::RunHook<void(Engine::Object& root, Quillon::HyperCasual::SystemService& hub)>
+      addDevelopmentAids;
 
   /// The boot: logs, sets 60 fps, builds "Prefabs/Core", initialises it. Once per process.
   static Core* InitBeforeSceneLoad();

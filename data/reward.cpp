@@ -56,13 +56,24 @@ struct Defaults {
   static constexpr float loginMultiplier = 100;
 };
 
+// Names are checked now and painted when first shown: painting all of them up front would
+// hold up the first frame.
 Reward::ParkingSkin MakeParkingSkin(const std::vector<std::string>& spriteNames) {
   Reward::ParkingSkin skin;
-  for (const auto& name : spriteNames) skin._sprites.push_back(ParkingMarks::Get(name));
+  for (const auto& name : spriteNames) skin._spriteNames.push_back(ParkingMarks::Exists(name) ? name : std::string());
   return skin;
 }
 
 }  // namespace
+
+const std::vector<Engine::SpritePtr>& Reward::ParkingSkin::sprites() const {
+  if (!_painted) {
+    _painted = true;
+    _sprites.clear();
+    for (const auto& name : _spriteNames) _sprites.push_back(name.empty() ? nullptr : ParkingMarks::Get(name));
+  }
+  return _sprites;
+}
 
 // Reads the fields one by one, so one bad field costs only itself: every field is named in the
 // catalogue, and one missing or unusable is warned about and keeps its built-in value.

@@ -42,8 +42,14 @@ class Reward {
   /// One style of parking-spot marks: one sprite per GameColor when complete (goals fall back
   /// to their built-in marks unless there are exactly four, none missing).
   struct ParkingSkin {
-    std::vector<Engine::SpritePtr> _sprites;
-    const std::vector<Engine::SpritePtr>& sprites() const { return _sprites; }
+    /// The marks' names; an empty name is a mark that is missing.
+    std::vector<std::string> _spriteNames;
+    /// The marks, painted the first time they are asked for (a mark that is missing is null).
+    const std::vector<Engine::SpritePtr>& sprites() const;
+
+   private:
+    mutable std::vector<Engine::SpritePtr> _sprites;
+    mutable bool _painted = false;
   };
 
   /// Targets of the four daily-mission counters and the coins each pays.

@@ -6,6 +6,10 @@
 namespace Bayline {
 
 void LevelCompleteAnimation::PlayStart(float speed) {
+  if (auto paint = std::move(_paint)) {
+    _paint = nullptr;
+    paint();
+  }
   if (_animator) {
     _animator->speed = speed;
     _animator->Play("Start");

@@ -1,6 +1,7 @@
 #pragma once
 // Small presentation components the level's screens share: the 3D "level complete" banner,
 // a colour fan-out for UI graphics, an animation-event relay and the stars of the level list.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class LevelCompleteAnimation : public Engine::Component {
  public:
   Engine::Animator* _animator = nullptr;
   Engine::Vec3 _offsetToCamera{0, 0, 6};
+
+  /// Paints the banner's pictures; PlayStart calls it once, the first time (painting them
+  /// when the screen is built would hold up the first frame).
+  std::function<void()> _paint;
 
   const Engine::Vec3& OffsetToCamera() const { return _offsetToCamera; }
   /// Plays "Start" at `speed` with the level-complete sound.

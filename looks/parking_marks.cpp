@@ -161,19 +161,39 @@ std::vector<std::string> SpriteNames(const std::string& style) {
   return out;
 }
 
+namespace {
+// The style and colour a mark's name stands for; false for a name that is not a mark.
+bool Parse(const std::string& name, const Style*& style, int& colour) {
+  if (name.rfind(kPrefix, 0) != 0) return false;
+  std::string rest = name.substr(std::char_traits<char>::length(kPrefix));
+  size_t us = rest.rfind('_');
+  if (us == std::string::npos) return false;
+  for (const Style& s : kStyles)
+    if (rest.compare(0, us, s.name) == 0 && std::string_view(s.name).size() == us)
+      for (int c = 0; c < 4; ++c)
+        if (rest.compare(us + 1, std::string::npos, kColorNames[c]) == 0) {
+          style = &s;
+          colour = c;
+          return true;
+        }
+  return false;
+}
+}  // namespace
+
+bool Exists(const std::string& name) {
+  const Style* style = nullptr;
+  int colour = 0;
+  if (Parse(name, style, colour)) return true;
+  Engine::Log::Error("ParkingMarks.Get: no mark named \"" + name + "\"");
+  return false;
+}
+
 Engine::SpritePtr Get(const std::string& name) {
   static Engine::RunValue<std::map<std::string, Engine::SpritePtr>> cache;
   if (auto it = cache.value.find(name); it != cache.value.end()) return it->second;
-  if (name.rfind(kPrefix, 0) == 0) {
-    std::string rest = name.substr(std::char_traits<char>::length(kPrefix));
-    size_t us = rest.rfind('_');
-    if (us != std::string::npos)
-      for (const Style& s : kStyles)
-        if (rest.compare(0, us, s.name) == 0 && std::string_view(s.name).size() == us)
-          for (int c = 0; c < 4; ++c)
-            if (rest.compare(us + 1, std::string::npos, kColorNames[c]) == 0)
-              return cache.value[name] = Draw(s, c);
-  }
+  const Style* style = nullptr;
+  int colour = 0;
+  if (Parse(name, style, colour)) return cache.value[name] = Draw(*style, colour);
   Engine::Log::Error("ParkingMarks.Get: no mark named \"" + name + "\"");
   return nullptr;
 }

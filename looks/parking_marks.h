@@ -21,5 +21,8 @@ std::vector<std::string> SpriteNames(const std::string& style);
 /// The sprite of that name, drawn on first use and shared afterwards; nullptr and a log line
 /// for a name that is not a mark.
 Engine::SpritePtr Get(const std::string& name);
+/// Whether a mark has that name, without painting it; false and the same log line as Get for a
+/// name that is not a mark.
+bool Exists(const std::string& name);
 
 }  // namespace Bayline::ParkingMarks

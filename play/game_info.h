@@ -8,7 +8,11 @@ namespace Bayline {
 
 inline constexpr const char* kGameName = "bayline";
 inline constexpr const char* kGameVersion = BAYLINE_VERSION;
+#if BAYLINE_DEVELOPMENT
+inline constexpr const char* kGameIdentifier = "com.quillon.bayline.dev";
+#else
 inline constexpr const char* kGameIdentifier = "com.quillon.bayline";
+#endif
 
 /// The shapes of screen the game is laid out for: portrait, from 9:21 to 3:4. A narrower or
 /// wider portrait window is boxed to the nearest of them; a landscape or square window shows a

@@ -356,11 +356,12 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
   if (!font) font = Engine::Font::Default();
   Engine::Object* rays = Engine::Object::Create("Rays", &banner->transform());
   rays->transform().SetLocalPosition({0, 0.1f, 0.1f});
-  BannerPart("Picture", &rays->transform(), LevelArt::Rays(), {0, 0, 0}, {4.6f, 4.6f}, 0).color = {1, 1, 1, 0.7f};
+  auto& picture = BannerPart("Picture", &rays->transform(), nullptr, {0, 0, 0}, {4.6f, 4.6f}, 0);
+  picture.color = {1, 1, 1, 0.7f};
   rays->AddComponent<Spin>();
   const float w = float(LevelArt::kRibbonWidth) / LevelArt::kRibbonPixelsPerUnit;
   const float h = float(LevelArt::kRibbonHeight) / LevelArt::kRibbonPixelsPerUnit;
-  BannerPart("Ribbon", &banner->transform(), LevelArt::Ribbon(words, font), {0, 0, 0}, {w, h}, 1);
+  auto& ribbon = BannerPart("Ribbon", &banner->transform(), nullptr, {0, 0, 0}, {w, h}, 1);
   const struct {
     const char* name;
     Engine::Vec3 position;
@@ -368,7 +369,9 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
   } stars[] = {{"StarLeft", {-0.78f, 0.62f, -0.02f}, 0.42f},
                {"StarMiddle", {0, 0.78f, -0.02f}, 0.56f},
                {"StarRight", {0.78f, 0.62f, -0.02f}, 0.42f}};
-  for (const auto& s : stars) BannerPart(s.name, &banner->transform(), LevelArt::Star(), s.position, {s.size, s.size}, 2);
+  std::vector<Engine::SpriteRenderer*> starParts;
+  for (const auto& s : stars)
+    starParts.push_back(&BannerPart(s.name, &banner->transform(), nullptr, s.position, {s.size, s.size}, 2));
 
   auto start = std::make_shared<Engine::AnimationClip>();
   start->name = "Start";
@@ -403,6 +406,12 @@ Engine::Object* BuildBanner(Engine::Transform* parent, LevelCompleteAnimation*& 
   anim._animator = &animator;
   // Placed and sized at each clear, clear of the parked cars (GameSceneManager::PlaceClearBanner).
   anim._offsetToCamera = {0, 0, PlayScreenLayout::kClearBannerDistance};
+  // The parts live as long as the banner, which owns this hook.
+  anim._paint = [&picture, &ribbon, starParts, words, font] {
+    picture.sprite = LevelArt::Rays();
+    ribbon.sprite = LevelArt::Ribbon(words, font);
+    for (Engine::SpriteRenderer* star : starParts) star->sprite = LevelArt::Star();
+  };
   out = &anim;
   return banner;
 }

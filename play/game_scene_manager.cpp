@@ -30,6 +30,7 @@
 #include "core/coin_counter.h"
 #include "presentation/vibration.h"
 #include "services/analytics_manager.h"
+#include "services/notification_manager.h"
 #include "services/remote_settings.h"
 #include "services/system_service.h"
 #include "services/ad_policy.h"
@@ -39,6 +40,9 @@
 #include "core/core.h"
 #include "play/game_scene.h"
 #include "level/level_manager.h"
+#if BAYLINE_DEVELOPMENT
+#include "debug/debug_command_manager.h"
+#endif
 
 namespace Bayline {
 
@@ -108,7 +112,15 @@ void GameSceneManager::Init(GameScene* gameScene, Engine::Camera* camera) {
     Layers::SetupCollisionMatrix(app->physics());
   }
   InitializeLevelBundle();
-  // The debug console hooks onto the level label in development builds; it joins here.
+  // After enough levels the play screen asks whether the game may send reminders.
+  if (!requestNotificationAuthorization)
+    requestNotificationAuthorization = [] {
+      if (Core::instance && Core::instance->_notificationManager) Core::instance->_notificationManager->RequestAuthorization();
+    };
+  // A development build opens its debug console from a tap on the level label.
+#if BAYLINE_DEVELOPMENT
+  if (Common::IsDevelopment()) CommandDebug::DebugCommandManager::Init(_levelLabel, CommandDebug::LinkPlayScreen(this));
+#endif
 
   const RemoteSettings* remote = Remote();
   if (!titleOptions.alwaysShow && (!remote || remote->titleVersion() <= 252)) {
@@ -782,25 +794,30 @@ Engine::Routine GameSceneManager::CoSaveThumbnail() {
   Core* core = Core::instance;
   Engine::Camera* thumb = core ? core->thumbnailCamera() : nullptr;
   Level* l = level();
-  if (!thumb || !l || !_camera) co_return;
+  // The picture is taken a frame after the end, whether or not it is wanted, so the sequence
+  // keeps the same timing either way.
+  const bool wanted = !Engine::Platform::headless || headlessThumbnails;
+  if (!wanted || _thumbnailRenderFailed || !thumb || !l || !_camera) {
+    co_await Engine::NextFrame();
+    co_return;
+  }
   const std::string path = Data::User::MakeThumbnailPathFromLevelPrefabName(l->gameObject().name());
+  co_await Engine::NextFrame();
+  if (!level() || !_camera) co_return;
   if (!thumb->targetTexture) {
     if (!_thumbnailTarget)
       _thumbnailTarget = std::make_unique<Engine::RenderTexture>(kThumbnailWidth, kThumbnailHeight);
     thumb->targetTexture = _thumbnailTarget.get();
   }
-  // The picture is the player's view of the level at the moment it ended.
+  // The picture is the player's view of the level at the moment it ended. The camera stays
+  // disabled and is drawn once, here: a window that draws only changed frames (or is hidden)
+  // would otherwise not draw it.
   thumb->transform().SetPositionAndRotation(_camera->transform().position(), _camera->transform().rotation());
   thumb->fieldOfView = _camera->fieldOfView;
   thumb->nearClipPlane = _camera->nearClipPlane;
   thumb->farClipPlane = _camera->farClipPlane;
   thumb->backgroundColor = _camera->backgroundColor;
-  thumb->SetEnabled(true);
-  co_await Engine::NextFrame();
-  thumb->SetEnabled(false);
-  if (_thumbnailRenderFailed) co_return;
-  // A window draws every enabled camera each frame; headless nothing is drawn unless asked.
-  if (Engine::Platform::headless && !thumb->Render()) {
+  if (!thumb->Render()) {
     _thumbnailRenderFailed = true;
     Engine::Log::Warning("GameSceneManager.CoSaveThumbnail: no picture without a GL context; thumbnails are off");
     co_return;

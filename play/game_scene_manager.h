@@ -218,6 +218,9 @@ class GameSceneManager final : public Engine::Component,
   /// The thumbnails' size in pixels (portrait, like the level selection's pictures).
   static constexpr int kThumbnailWidth = 270;
   static constexpr int kThumbnailHeight = 480;
+  /// Headless runs write the level-end thumbnail only when this is set (--thumbnails); runs in
+  /// a window always write it.
+  static inline bool headlessThumbnails = false;
   /// Asks the player to allow notifications (the notification manager plugs in here).
   std::function<void()> requestNotificationAuthorization;
 

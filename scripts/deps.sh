@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, when any is missing. (libdbus-1-dev is optional
+# for the build: without it reminders show nowhere.)
 set -euo pipefail
 pkgs=(build-essential clang cmake ninja-build pkg-config
       libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
       libbullet-dev nlohmann-json3-dev libglm-dev libstb-dev libfreetype-dev
       fonts-mplus fonts-noto-cjk libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-      libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes of clang 14
+      libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes of clang 14
+      libdbus-1-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,6 +10,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
 
+# The development build: the debug console and menu exist only there. Only the executable and
+# the debug tests are built (the libraries are built again with the console compiled in).
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target bayline test_debug
+ctest --preset dev -R '^(DebugConsoleTest|TapCode|DebugMenuTest|cli_dev_)'
+
 seeds=(1 2 3)
 logs=build/release/whole-runs
 rm -rf "$logs"
@@ -35,7 +41,7 @@ export -f run_whole
 export LOGS=$logs
 
 echo "Each test executable whole, in order and with seeds ${seeds[*]}:"
-if find build/release -maxdepth 1 -type f -name 'test_*' -perm -u+x | sort |
+if find build/release build/dev/test_debug -maxdepth 1 -type f -name 'test_*' -perm -u+x | sort |
   while read -r exe; do for seed in order "${seeds[@]}"; do echo "$exe $seed"; done; done |
   xargs -P "$(nproc)" -n 2 bash -c 'run_whole "$@"' _; then
   echo "All whole-process runs passed."

@@ -6,6 +6,13 @@
 
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/time.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/shapes.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_build.h"
+#include "sdk/notifications/desktop_notifier.h"
 #include "presentation/localization_manager.h"
 #include "sdk/notifications/notification_provider.h"
 #include "services/remote_settings.h"
@@ -79,6 +86,97 @@ void NotificationManager::Init(Localization::LocalizationManager* localization, 
     p->RegisterChannel(channel);
   }
   Invoke([this] { OnLaunchOrResume(); }, 0);
+  fireWhileRunning = !Engine::Platform::headless;
+  SetDriven(DriveUpdate);
+}
+
+NotificationManager::Authorization NotificationManager::authorization() const {
+  Engine::App* app = Engine::App::current();
+  const std::string v = app ? app->prefs().GetString(kAuthorizationKey) : std::string();
+  return v == "granted" ? Authorization::Granted : v == "denied" ? Authorization::Denied : Authorization::NotAsked;
+}
+
+void NotificationManager::SetAuthorization(bool granted) {
+  Engine::App* app = Engine::App::current();
+  if (!app) return;
+  app->prefs().SetString(kAuthorizationKey, granted ? "granted" : "denied");
+  app->prefs().Save();
+  Engine::Log::Info(std::string("NotificationManager: the player ") + (granted ? "allowed" : "refused") + " reminders");
+  if (Engine::Object* d = _dialog.get()) Engine::Destroy(d);
+  _dialog.Reset();
+  if (granted) {
+    ScheduleNotifications();
+  } else if (Sdk::NotificationProvider* p = provider()) {
+    p->CancelAllScheduled();
+  }
+}
+
+namespace {
+// The question, in the player's language (Japanese, else English).
+struct PermissionTexts {
+  const char* title;
+  const char* body;
+  const char* allow;
+  const char* refuse;
+};
+PermissionTexts Texts() {
+  if (Engine::Platform::systemLanguage() == Engine::SystemLanguage::Japanese)
+    return {"通知", "毎日のリマインダーを受け取りますか？", "許可する", "許可しない"};
+  return {"Reminders", "May Bay Line remind you once a day to play?", "Allow", "Don't allow"};
+}
+}  // namespace
+
+void NotificationManager::RequestAuthorization() {
+  if (authorization() != Authorization::NotAsked || _dialog.get()) return;
+  if (Engine::Platform::headless || !dialogParent) {
+    Engine::Log::Info("NotificationManager.RequestAuthorization: nobody to ask here; asking next time");
+    return;
+  }
+  namespace Build = Engine::UI::Build;
+  namespace Shapes = Engine::UI::Shapes;
+  using Engine::UI::UiRect;
+  const PermissionTexts t = Texts();
+  // A dim over the screen that takes touches, and a card with the question and two answers.
+  Engine::Object* root = Build::Node(dialogParent, "NotificationPermission", UiRect::Fill());
+  Build::AddImage(*root, {.color = {0, 0, 0, 0.5f}, .raycastTarget = true});
+  Engine::Object* card = Build::Node(&root->transform(), "Card", {.size = {860, 560}});
+  Build::AddImage(*card, {.sprite = Shapes::RoundedRect(48), .raycastTarget = true});
+  const Engine::Color ink{0.13f, 0.15f, 0.2f, 1};
+  Build::Text(&card->transform(), "Title", {.anchor = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -50}, .size = {760, 80}},
+              {.text = t.title, .size = 56, .color = ink});
+  Build::Text(&card->transform(), "Body", {.anchor = {0.5f, 1}, .pivot = {0.5f, 1}, .position = {0, -150}, .size = {760, 170}},
+              {.text = t.body, .size = 40, .color = ink});
+  auto answer = [&](const char* name, const char* caption, float x, Engine::Color fill, Engine::Color text, bool granted) {
+    Engine::Object* o = Build::Node(&card->transform(), name,
+                                    {.anchor = {0.5f, 0}, .pivot = {0.5f, 0}, .position = {x, 50}, .size = {360, 120}});
+    auto& face = Build::AddImage(*o, {.color = fill, .sprite = Shapes::RoundedRect(60), .raycastTarget = true});
+    Build::AddButton(*o, face).onClick.AddListener([this, granted] { SetAuthorization(granted); });
+    Build::Text(&o->transform(), "Label", UiRect::Fill(), {.text = caption, .size = 42, .color = text});
+  };
+  answer("Refuse", t.refuse, -195, {0.9f, 0.91f, 0.94f, 1}, ink, false);
+  answer("Allow", t.allow, 195, {0.16f, 0.42f, 0.93f, 1}, {1, 1, 1, 1}, true);
+  _dialog = root;
+  Engine::Log::Info("NotificationManager.RequestAuthorization: asking the player");
+}
+
+void NotificationManager::Update() {
+  if (!fireWhileRunning) return;
+  _sinceFireCheck += Engine::Time::unscaledDeltaTime;
+  if (_sinceFireCheck < kFireCheckSeconds) return;
+  _sinceFireCheck = 0;
+  FireDue();
+}
+
+void NotificationManager::FireDue() {
+  auto* local = dynamic_cast<Sdk::LocalNotificationProvider*>(provider());
+  if (!local) return;  // a phone's own scheduler shows them
+  if (!_notifier) _notifier = Sdk::MakeFreedesktopNotifier();
+  local->FireDue(_notifier.get());
+  // A click on a reminder shown by this run: the game is already open, so that is the response.
+  if (std::optional<std::string> tapped = _notifier->WaitForTap(0)) {
+    Engine::Log::Info("NotificationManager: the player clicked the reminder \"" + *tapped + "\"");
+    local->Respond(*tapped);
+  }
 }
 
 void NotificationManager::OnLaunchOrResume() { ScheduleNotifications(); }
@@ -105,6 +203,10 @@ int NotificationManager::DrawSeconds() {
 }
 
 void NotificationManager::ScheduleNotifications() {
+  if (authorization() == Authorization::Denied) {
+    Engine::Log::Info("NotificationManager.ScheduleNotifications: the player refused reminders; none scheduled");
+    return;
+  }
   Sdk::NotificationProvider* p = provider();
   Data::User& user = Common::user();
   const Data::DateTime base = BaseDateTime();

@@ -13,9 +13,14 @@
 
 #include "data/date_time.h"
 #include "engine/core/object.h"
+#include "engine/core/ref.h"
 
 namespace Sdk {
+class DesktopNotifier;
 class NotificationProvider;
+}
+namespace Engine {
+class Transform;
 }
 namespace Bayline {
 class RemoteSettings;
@@ -72,11 +77,35 @@ class NotificationManager : public Engine::Component {
   void OnApplicationPause(bool pause) override;
   /// Tops up the schedule to the end of the coming week.
   void ScheduleNotifications();
-  /// Nothing to ask on this platform.
-  void RequestAuthorization() {}
+  /// The player's answer to "may the game remind you?", kept in the stored preferences.
+  enum class Authorization { NotAsked, Granted, Denied };
+  static constexpr const char* kAuthorizationKey = "Bayline.Notification.Authorization";
+  Authorization authorization() const;
+  /// Asks once: a small dialog on `dialogParent` with allow and refuse. A refusal cancels every
+  /// reminder and schedules none from then on; an allowance schedules the week. With nobody to
+  /// answer (headless, no dialog parent) it asks nothing and asks again next time.
+  void RequestAuthorization();
+  /// Keeps the player's answer (what the dialog's buttons call).
+  void SetAuthorization(bool granted);
   /// The id of the notification whose tap opened the application.
   std::optional<std::string> GetRespondedNotificationId() const;
-  bool notificationEnabled() const { return true; }
+  /// False once the player refused the reminders.
+  bool notificationEnabled() const { return authorization() != Authorization::Denied; }
+
+  /// Where the permission dialog opens (the core's overlay canvas).
+  Engine::Transform* dialogParent = nullptr;
+  /// The open permission dialog, or nullptr.
+  Engine::Object* authorizationDialog() const { return _dialog.get(); }
+
+  /// While the game runs in a window, it shows the reminders that come due every few seconds
+  /// and hears a click on one (which it reports as the response). Off headless.
+  bool fireWhileRunning = false;
+  static constexpr float kFireCheckSeconds = 5;
+  void Update() override;
+  /// Shows what is due now (the running game's share of the timer's job).
+  void FireDue();
+  /// The desktop's notification service (the freedesktop one unless replaced).
+  void SetNotifier(std::shared_ptr<Sdk::DesktopNotifier> notifier) { _notifier = std::move(notifier); }
 
   /// The service notifications go to (LocalNotificationProvider::Default() unless replaced).
   void SetProvider(std::shared_ptr<Sdk::NotificationProvider> provider) { _provider = std::move(provider); }
@@ -93,6 +122,9 @@ class NotificationManager : public Engine::Component {
   Advertisements::AdManager* _adManager = nullptr;
   std::shared_ptr<Sdk::NotificationProvider> _provider;
   std::function<int()> _randomSeconds;
+  std::shared_ptr<Sdk::DesktopNotifier> _notifier;
+  Engine::Ref<Engine::Object> _dialog;
+  float _sinceFireCheck = 0;
 };
 
 }  // namespace Bayline::Notification

@@ -15,6 +15,7 @@
 #include "data/file_writer.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/privacy.h"
 #include "engine/core/prefs.h"
 #include "engine/core/resources.h"
 #include "engine/core/run_state.h"
@@ -532,7 +533,10 @@ void SystemService::VibrateStrong() {
 
 // ---- exceptions -------------------------------------------------------------------------------
 
-void SystemService::OnException(const std::string& logString, const std::string& stackTrace) {
+void SystemService::OnException(const std::string& rawLogString, const std::string& rawStackTrace) {
+  // What goes to analytics never names the user: no home folder, no login name.
+  const std::string logString = Engine::Privacy::Scrub(rawLogString);
+  const std::string stackTrace = Engine::Privacy::Scrub(rawStackTrace);
   // At most eight pieces, empty ones dropped; the eighth keeps the rest of the trace.
   std::vector<std::string> pieces;
   size_t pos = 0;

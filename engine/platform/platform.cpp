@@ -1,5 +1,7 @@
 #include "engine/platform/platform.h"
 
+#include <SDL_version.h>
+
 #include <cstdlib>
 
 namespace Engine {
@@ -43,4 +45,12 @@ std::string Platform::DefaultDataPath() {
   return "./" + app + "-data";
 }
 
+}  // namespace Engine
+
+namespace Engine {
+std::string Platform::EngineVersion() {
+  SDL_version v;
+  SDL_GetVersion(&v);
+  return "SDL " + std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
 }  // namespace Engine

@@ -28,6 +28,8 @@ struct Platform {
   /// $XDG_DATA_HOME/<name>, else ~/.local/share/<name>, else ./<name>-data.
   static std::string DefaultDataPath();
   static SystemLanguage ParseLanguage(const std::string& code);  // "en", "ja", "cn", "zh_CN", ...
+  /// The engine's own version line: the libraries it runs on, as linked.
+  static std::string EngineVersion();
 };
 
 }  // namespace Engine

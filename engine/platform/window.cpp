@@ -9,6 +9,7 @@
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/input/event_system.h"
+#include "engine/input/screen_keyboard.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
@@ -208,14 +209,36 @@ void Window::Detach(App& app) {
 void Window::PollEvents() {
   if (!impl_->window) return;
   EventSystem* es = impl_->events();
+  // The desktop keyboard types into the open screen keyboard; SDL's text input runs only
+  // while one is open, so keys do nothing otherwise.
+  ScreenKeyboard* keyboard = ScreenKeyboard::Current();
+  if (keyboard && !SDL_IsTextInputActive()) SDL_StartTextInput();
+  if (!keyboard && SDL_IsTextInputActive()) SDL_StopTextInput();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
+      case SDL_TEXTINPUT:
+        if (ScreenKeyboard* k = ScreenKeyboard::Current()) k->Type(e.text.text);
+        break;
+      case SDL_KEYDOWN:
+        if (ScreenKeyboard* k = ScreenKeyboard::Current()) {
+          SDL_Keycode key = e.key.keysym.sym;
+          if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+            k->Type("\n");
+          else if (key == SDLK_BACKSPACE)
+            k->Backspace();
+          else if (key == SDLK_ESCAPE)
+            k->Cancel();
+        }
+        break;
       case SDL_QUIT:
         impl_->closeRequested = true;
         if (impl_->app) impl_->app->Quit();
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED)
+          Renderer::Invalidate();  // what was on screen may be gone
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
           impl_->UpdateSize();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && es) {
@@ -282,8 +305,11 @@ void Window::PollEvents() {
 
 void Window::RenderAndPresent() {
   if (!impl_->window) return;
+  // Nobody sees a hidden or minimised window: draw nothing until it is back.
+  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
   SDL_GL_MakeCurrent(impl_->window, impl_->context);
-  if (Renderer* r = Renderer::current()) r->RenderFrame();
+  // Only a frame that differs from the one on screen is drawn and presented.
+  if (Renderer* r = Renderer::current(); r && !r->RenderFrameIfChanged()) return;
   SDL_GL_SwapWindow(impl_->window);
 }
 

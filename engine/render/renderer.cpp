@@ -363,13 +363,56 @@ struct Renderer::Impl {
   bool EnsureShadowMap();
 
   bool BindTarget(const Camera& cam, RenderTexture* screenTarget, Vec2& size);
-  void DrawCamera(Camera& cam, RenderTexture* screenTarget, bool runOverlays);
+  /// `overlays`: the camera's overlay quads, already made (else the passes run now).
+  void DrawCamera(Camera& cam, RenderTexture* screenTarget, bool runOverlays, QuadBatch* overlays = nullptr);
   void Collect(Camera& cam, const Mat4& viewProj, const Vec3& camPos, const Vec3& camFwd);
   bool RenderShadows(Camera& cam, Light& light, Mat4& shadowMatrix);
   void DrawItems(const Mat4& viewProj, const Mat4& shadowMatrix, bool shadows, Light* light);
   void FlushQuads(QuadBatch& batch, const Vec2& targetSize);
-  void RunOverlays(const Camera* cam, const Vec2& targetSize);
+  void RunOverlays(const Camera* cam, const Vec2& targetSize, QuadBatch* made = nullptr);
+  void DrawFrame(RenderTexture* screenTarget, bool overlaysMade);
   void SweepMeshes();
+  // Forgets the records of meshes that are gone (and of meshes not drawn for a long while).
+  // Every drawing path calls it, so a run that only ever draws thumbnails or screenshots keeps
+  // no more records than one that draws a window.
+  void SweepAfterDraw() {
+    if (++drawsSinceSweep >= 120 || deadMeshesMayExist) {
+      SweepMeshes();
+      drawsSinceSweep = 0;
+      deadMeshesMayExist = false;
+    }
+  }
+  int drawsSinceSweep = 0;
+  bool deadMeshesMayExist = false;
+
+  // The draw decision (RenderFrameIfChanged): everything a frame's pixels depend on, written as
+  // words, compared with what the last drawn frame was made of.
+  std::vector<uint32_t> signature, drawnSignature;
+  bool haveDrawnSignature = false;
+  std::vector<QuadBatch> cameraOverlays;  // the overlay quads of each camera, computed once
+  QuadBatch screenOverlay;
+  void Put(uint32_t w) { signature.push_back(w); }
+  void Put(int v) { Put(uint32_t(v)); }
+  void Put(bool v) { Put(uint32_t(v)); }
+  void Put(float v) {
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    Put(w);
+  }
+  void Put(uint64_t v) { Put(uint32_t(v)), Put(uint32_t(v >> 32)); }
+  void Put(const void* p) { Put(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+  void Put(const Vec2& v) { Put(v.x), Put(v.y); }
+  void Put(const Vec4& v) { Put(v.x), Put(v.y), Put(v.z), Put(v.w); }
+  void Put(const Color& c) { Put(c.r), Put(c.g), Put(c.b), Put(c.a); }
+  void Put(const Mat4& m) {
+    for (int c = 0; c < 4; ++c) Put(Vec4(m[c]));
+  }
+  void PutTexture(const Texture* t);
+  void PutMaterial(const Material* m);
+  void PutQuads(QuadBatch& batch);
+  void BuildSignature();
+  void GatherCameras();
+  uint64_t windowFramesDrawn = 0;
 };
 
 void Renderer::Impl::Init() {
@@ -982,14 +1025,18 @@ void Renderer::Impl::FlushQuads(QuadBatch& batch, const Vec2& targetSize) {
   batch.Clear();
 }
 
-void Renderer::Impl::RunOverlays(const Camera* cam, const Vec2& targetSize) {
+void Renderer::Impl::RunOverlays(const Camera* cam, const Vec2& targetSize, QuadBatch* made) {
+  if (made) {
+    FlushQuads(*made, targetSize);
+    return;
+  }
   if (Overlays().empty()) return;
   overlayQuads.Clear();
   for (auto& o : Overlays()) o.pass(cam, overlayQuads);
   FlushQuads(overlayQuads, targetSize);
 }
 
-void Renderer::Impl::DrawCamera(Camera& cam, RenderTexture* screenTarget, bool runOverlays) {
+void Renderer::Impl::DrawCamera(Camera& cam, RenderTexture* screenTarget, bool runOverlays, QuadBatch* overlays) {
   Vec2 size;
   if (!BindTarget(cam, screenTarget, size)) return;
   ++stats.cameras;
@@ -1032,7 +1079,97 @@ void Renderer::Impl::DrawCamera(Camera& cam, RenderTexture* screenTarget, bool r
   if (partial) glDisable(GL_SCISSOR_TEST);
 
   DrawItems(viewProj, shadowMatrix, shadows, light);
-  if (runOverlays) RunOverlays(&cam, cam.pixelSize());
+  if (runOverlays) RunOverlays(&cam, cam.pixelSize(), overlays);
+}
+
+
+void Renderer::Impl::PutTexture(const Texture* t) {
+  Put(t);
+  if (!t) return;
+  Put(t->version());
+  Put(t->width()), Put(t->height());
+  Put(int(t->filterMode)), Put(int(t->wrapMode)), Put(t->mipmaps);
+}
+
+void Renderer::Impl::PutMaterial(const Material* m) {
+  Put(m);
+  if (!m) return;
+  Put(int(m->shader)), Put(m->color);
+  PutTexture(m->mainTexture.get());
+  Put(m->mainTextureScale), Put(m->mainTextureOffset);
+  Put(int(m->blend)), Put(int(m->cull)), Put(m->depthWrite), Put(m->depthTest), Put(m->receiveShadows);
+  Put(m->renderQueue);
+}
+
+void Renderer::Impl::PutQuads(QuadBatch& batch) {
+  Put(uint32_t(batch.size()));
+  for (const ScreenQuad& q : batch.quads()) {
+    for (const Vec2& p : q.pos) Put(p);
+    for (const Vec2& uv : q.uv) Put(uv);
+    Put(q.color);
+    PutTexture(q.texture);
+    Put(q.order), Put(q.clip);
+    if (q.clip) Put(q.clipRect);
+  }
+}
+
+// Everything the window's picture is made of: the screen, the light and the render settings,
+// each camera that draws, every active renderer (its place, mesh version, sprite and materials,
+// textures by version), and the overlay quads, which are computed here once and drawn from
+// these same batches. Two equal signatures draw equal pixels; a change anywhere (a tween, a
+// routine, an animator, particles, physics, a text, an uploaded texture, a resize) changes it.
+void Renderer::Impl::BuildSignature() {
+  signature.clear();
+  Put(Camera::screenSize);
+  Put(RenderSettings::ambientLight), Put(RenderSettings::ambientIntensity), Put(RenderSettings::shadowDistance);
+  Put(RenderSettings::shadowMapSize), Put(RenderSettings::renderScale);
+  if (Light* l = Light::Main()) {
+    Put(l), Put(l->color), Put(l->intensity), Put(int(l->shadows)), Put(l->shadowStrength), Put(l->shadowBias);
+    Put(l->cullingMask), Put(l->transform().localToWorldMatrix());
+  } else {
+    Put(0u);
+  }
+  Put(uint32_t(cameras.size()));
+  for (Camera* c : cameras) {
+    Put(c), Put(c->orthographic), Put(c->fieldOfView), Put(c->orthographicSize), Put(c->nearClipPlane);
+    Put(c->farClipPlane), Put(int(c->clearFlags)), Put(c->backgroundColor), Put(c->cullingMask), Put(c->depth);
+    Put(static_cast<const void*>(c->targetTexture)), Put(c->pixelSize());
+    Put(Vec4(c->viewportX, c->viewportY, c->viewportW, c->viewportH));
+    Put(c->transform().localToWorldMatrix());
+  }
+  for (RendererComponent* r : RendererComponent::all()) {
+    if (!r->isActiveAndEnabled()) continue;
+    Object& obj = r->gameObject();
+    Put(r), Put(obj.layer()), Put(r->sortingOrder), Put(r->castShadows), Put(r->receiveShadows);
+    Put(obj.transform().localToWorldMatrix());
+    if (auto* sr = dynamic_cast<SpriteRenderer*>(r)) {
+      Put(sr->color), Put(sr->flipX), Put(sr->flipY), Put(sr->size);
+      const Sprite* sp = sr->sprite.get();
+      Put(sp);
+      if (sp) {
+        PutTexture(sp->texture.get());
+        Put(sp->rect), Put(sp->pivot), Put(sp->pixelsPerUnit), Put(sp->border);
+      }
+    } else if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+      MeshFilter* f = mr->filter();
+      const Mesh* mesh = f ? f->mesh.get() : nullptr;
+      Put(mesh);
+      if (mesh) Put(mesh->version()), Put(uint32_t(mesh->vertices.size()));
+    }
+    Put(uint32_t(r->sharedMaterials.size()));
+    for (const MaterialPtr& m : r->sharedMaterials) PutMaterial(m.get());
+  }
+  // The overlays of each camera, then of the screen, as the frame would draw them.
+  if (cameraOverlays.size() < cameras.size()) cameraOverlays.resize(cameras.size());
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    QuadBatch& batch = cameraOverlays[i];
+    batch.Clear();
+    for (auto& o : Overlays()) o.pass(cameras[i], batch);
+    PutQuads(batch);
+  }
+  screenOverlay.Clear();
+  for (auto& o : Overlays()) o.pass(nullptr, screenOverlay);
+  PutQuads(screenOverlay);
 }
 
 // =============================================================================================
@@ -1073,11 +1210,20 @@ void Renderer::RemoveOverlayPass(int id) {
   v.erase(std::remove_if(v.begin(), v.end(), [id](const OverlayEntry& e) { return e.id == id; }), v.end());
 }
 
-void Renderer::RenderFrame(RenderTexture* screenTarget) {
-  Impl& d = *impl_;
-  d.stats = {};
-  ++d.frame;
-  d.ResetStateCache();
+void Renderer::Impl::GatherCameras() {
+  cameras.clear();
+  for (Camera* c : Camera::all())
+    if (c->isActiveAndEnabled()) cameras.push_back(c);
+  // Increasing depth; equal depths keep creation order (an insertion sort: few cameras, and
+  // unlike stable_sort it needs no buffer).
+  for (size_t i = 1; i < cameras.size(); ++i)
+    for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j) std::swap(cameras[j], cameras[j - 1]);
+}
+
+void Renderer::Impl::DrawFrame(RenderTexture* screenTarget, bool overlaysMade) {
+  stats = {};
+  ++frame;
+  ResetStateCache();
   // Clear the whole screen first so areas no camera covers are black, not stale.
   Vec2 screenSize = Camera::screenSize;
   if (screenTarget) {
@@ -1091,24 +1237,17 @@ void Renderer::RenderFrame(RenderTexture* screenTarget) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  d.cameras.clear();
-  for (Camera* c : Camera::all())
-    if (c->isActiveAndEnabled()) d.cameras.push_back(c);
-  // Increasing depth; equal depths keep creation order (an insertion sort: few cameras, and
-  // unlike stable_sort it needs no buffer).
-  for (size_t i = 1; i < d.cameras.size(); ++i)
-    for (size_t j = i; j > 0 && d.cameras[j]->depth < d.cameras[j - 1]->depth; --j)
-      std::swap(d.cameras[j], d.cameras[j - 1]);
-  for (Camera* c : d.cameras) d.DrawCamera(*c, screenTarget, true);
+  for (size_t i = 0; i < cameras.size(); ++i)
+    DrawCamera(*cameras[i], screenTarget, true, overlaysMade ? &cameraOverlays[i] : nullptr);
 
-  bool usedScale = !screenTarget && d.scaled && RenderSettings::renderScale > 0 && RenderSettings::renderScale < 0.999f;
+  bool usedScale = !screenTarget && scaled && RenderSettings::renderScale > 0 && RenderSettings::renderScale < 0.999f;
   if (usedScale) {
     // Stretch the reduced-resolution 3D image over the window, then draw the UI at full size.
-    d.scaled->BindForDrawing();
+    scaled->BindForDrawing();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // Only the screen area: the bars keep the black of the clear above.
     const Vec4 a = Camera::screenArea;
-    const float sw = float(d.scaled->width()), sh = float(d.scaled->height());
+    const float sw = float(scaled->width()), sh = float(scaled->height());
     glBlitFramebuffer(GLint(a.x * sw), GLint(a.y * sh), GLint((a.x + a.z) * sw), GLint((a.y + a.w) * sh),
                       GLint(a.x * screenSize.x), GLint(a.y * screenSize.y), GLint((a.x + a.z) * screenSize.x),
                       GLint((a.y + a.w) * screenSize.y), GL_COLOR_BUFFER_BIT, GL_LINEAR);
@@ -1118,9 +1257,35 @@ void Renderer::RenderFrame(RenderTexture* screenTarget) {
   else
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, GLsizei(screenSize.x), GLsizei(screenSize.y));
-  d.RunOverlays(nullptr, Camera::screenSize);
-  if (d.frame % 120 == 0) d.SweepMeshes();
+  RunOverlays(nullptr, Camera::screenSize, overlaysMade ? &screenOverlay : nullptr);
+  SweepAfterDraw();
 }
+
+void Renderer::RenderFrame(RenderTexture* screenTarget) {
+  Impl& d = *impl_;
+  d.GatherCameras();
+  d.DrawFrame(screenTarget, false);
+  // The window's picture is no longer the one the draw decision knows.
+  if (!screenTarget) d.haveDrawnSignature = false;
+}
+
+bool Renderer::RenderFrameIfChanged() {
+  Impl& d = *impl_;
+  d.GatherCameras();
+  d.BuildSignature();
+  if (d.haveDrawnSignature && d.signature == d.drawnSignature) return false;
+  d.DrawFrame(nullptr, true);
+  std::swap(d.signature, d.drawnSignature);
+  d.haveDrawnSignature = true;
+  ++d.windowFramesDrawn;
+  return true;
+}
+
+void Renderer::Invalidate() {
+  if (Renderer* r = current()) r->impl_->haveDrawnSignature = false;
+}
+
+uint64_t Renderer::windowFramesDrawn() const { return impl_->windowFramesDrawn; }
 
 void Renderer::RenderCamera(Camera& camera, RenderTexture* screenTarget) {
   Impl& d = *impl_;
@@ -1128,6 +1293,12 @@ void Renderer::RenderCamera(Camera& camera, RenderTexture* screenTarget) {
   ++d.frame;
   d.ResetStateCache();
   d.DrawCamera(camera, screenTarget, true);
+  // What it drew may be on screen (a picture shown in the UI): the next window frame draws.
+  d.haveDrawnSignature = false;
+  // A single camera is drawn now and then (a thumbnail at the end of a level), often just after
+  // the previous level's meshes went: look for dead records every time.
+  d.deadMeshesMayExist = true;
+  d.SweepAfterDraw();
 }
 
 // =============================================================================================

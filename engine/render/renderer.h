@@ -43,6 +43,16 @@ class Renderer {
   /// Draws every active, enabled camera in increasing depth, then the screen overlays.
   /// `screenTarget` takes the place of the window for cameras without a target texture.
   void RenderFrame(RenderTexture* screenTarget = nullptr);
+  /// The window's frame, drawn only when it would differ from the last one this drew: every
+  /// input of the picture (cameras, lights, renderers with their meshes, sprites, materials and
+  /// textures by version, the overlay quads, the screen size) is compared with that frame's.
+  /// True when it drew (present it), false when the picture on screen is still right.
+  bool RenderFrameIfChanged();
+  /// The next RenderFrameIfChanged draws whatever it finds (the window was uncovered, or its
+  /// contents were lost).
+  static void Invalidate();
+  /// Frames RenderFrameIfChanged drew.
+  uint64_t windowFramesDrawn() const;
   /// Draws one camera now, even a disabled one (thumbnail cameras), with its overlays.
   void RenderCamera(Camera& camera, RenderTexture* screenTarget = nullptr);
 

@@ -167,6 +167,41 @@ void Texture::ApplySampler() const {
   uploadedWrap_ = wrapMode;
 }
 
+namespace {
+
+// Levels 1.. of the mip chain of the bound texture, each a 2x2 box filter of the one above
+// (an odd last column or row is reused), made on the CPU: Mesa's software glGenerateMipmap
+// costs tens of milliseconds a texture, this a few.
+void UploadMipChain(const uint8_t* base, int width, int height, int channels, GLenum fmt, GLenum ifmt) {
+  std::vector<uint8_t> levels[2];
+  const uint8_t* src = base;
+  int w = width, h = height;
+  for (int level = 1; w > 1 || h > 1; ++level) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    std::vector<uint8_t>& dst = levels[level & 1];
+    dst.resize(size_t(nw) * size_t(nh) * size_t(channels));
+    for (int y = 0; y < nh; ++y) {
+      const uint8_t* r0 = src + size_t(std::min(2 * y, h - 1)) * size_t(w) * size_t(channels);
+      const uint8_t* r1 = src + size_t(std::min(2 * y + 1, h - 1)) * size_t(w) * size_t(channels);
+      uint8_t* out = dst.data() + size_t(y) * size_t(nw) * size_t(channels);
+      for (int x = 0; x < nw; ++x) {
+        const size_t a = size_t(std::min(2 * x, w - 1)) * size_t(channels);
+        const size_t b = size_t(std::min(2 * x + 1, w - 1)) * size_t(channels);
+        for (int c = 0; c < channels; ++c)
+          out[size_t(x) * size_t(channels) + size_t(c)] =
+              uint8_t((unsigned(r0[a + size_t(c)]) + r0[b + size_t(c)] + r1[a + size_t(c)] + r1[b + size_t(c)] + 2) / 4);
+      }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, level, GLint(ifmt), nw, nh, 0, fmt, GL_UNSIGNED_BYTE, dst.data());
+    src = dst.data();
+    w = nw, h = nh;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+}  // namespace
+
 uint32_t Texture::GpuName() const {
   if (!Gpu::HasContext() || width_ <= 0 || height_ <= 0) return 0;
   bool fresh = false;
@@ -205,7 +240,7 @@ uint32_t Texture::GpuName() const {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
     }
-    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mipmaps) UploadMipChain(pixels_.data(), width_, height_, alpha ? 1 : 4, fmt, ifmt);
     self->fullDirty_ = false;
     self->dirtyW_ = self->dirtyH_ = 0;
     uploadedVersion_ = version_;

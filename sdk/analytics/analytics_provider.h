@@ -44,11 +44,13 @@ struct LocalAnalyticsSettings {
   std::string fileName = "analytics.jsonl";  // in the data folder
   DependencyStatus dependencyStatus = DependencyStatus::Available;
   int dependencyCheckFrames = 1;  // frames until the check reports back
+  /// Past this size the file is renamed with ".1" (replacing an older one) and a new one begun.
+  int64_t maxFileBytes = 4 << 20;
 };
 
 /// Appends every event and user property as one JSON line to a file in the data folder.
-/// Nothing leaves the machine. Each line carries the frame number rather than a wall-clock
-/// time, so a headless run writes the same file every time.
+/// Nothing leaves the machine. Each line carries the frame number, the wall-clock time (UTC)
+/// and the id of the launch that wrote it, so lines of one run read together and in order.
 class LocalAnalyticsProvider : public AnalyticsProvider {
  public:
   explicit LocalAnalyticsProvider(LocalAnalyticsSettings settings = {}, std::string dataFolder = {});
@@ -67,6 +69,7 @@ class LocalAnalyticsProvider : public AnalyticsProvider {
   LocalAnalyticsSettings settings_;
   std::string path_;
   bool writeFailed_ = false;
+  int64_t size_ = -1;  // the file's size as last seen; -1: not looked at yet
 };
 
 }  // namespace Sdk

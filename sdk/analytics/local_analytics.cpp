@@ -1,5 +1,9 @@
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -7,6 +11,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 #include "sdk/analytics/analytics_provider.h"
@@ -82,9 +87,43 @@ void LocalAnalyticsProvider::CheckAndFixDependenciesAsync(std::function<void(Dep
 
 void LocalAnalyticsProvider::LogEvent(const std::string& name) { LogEvent(name, {}); }
 
+namespace {
+/// An id for this launch, drawn when the first line is written.
+const std::string& LaunchId() {
+  static Engine::RunValue<std::string> id;
+  if (id.value.empty()) {
+    std::random_device entropy;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%08x%08x", unsigned(entropy()), unsigned(entropy()));
+    id.value = buf;
+  }
+  return id.value;
+}
+
+/// Now, UTC, to the millisecond: "2024-03-05T18:30:00.123Z".
+std::string WallClock() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(buf + n, sizeof buf - n, ".%03dZ",
+                int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000));
+  return buf;
+}
+
+void Stamp(nlohmann::ordered_json& line) {
+  line["frame"] = Engine::Time::frameCount;
+  line["time"] = WallClock();
+  line["launch"] = LaunchId();
+}
+}  // namespace
+
 void LocalAnalyticsProvider::LogEvent(const std::string& name, const std::vector<AnalyticsParameter>& parameters) {
   nlohmann::ordered_json line;
-  line["frame"] = Engine::Time::frameCount;
+  Stamp(line);
   line["event"] = name;
   nlohmann::ordered_json params = nlohmann::ordered_json::object();
   for (auto& p : parameters) std::visit([&](auto& v) { params[p.name] = v; }, p.value);
@@ -94,7 +133,7 @@ void LocalAnalyticsProvider::LogEvent(const std::string& name, const std::vector
 
 void LocalAnalyticsProvider::SetUserProperty(const std::string& name, const std::string& value) {
   nlohmann::ordered_json line;
-  line["frame"] = Engine::Time::frameCount;
+  Stamp(line);
   line["user_property"] = name;
   line["value"] = value;
   Append(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -104,6 +143,18 @@ void LocalAnalyticsProvider::SetUserProperty(const std::string& name, const std:
 // leave a torn last line, which readers skip. Rewriting the whole file per event (as the saves
 // do) would cost time growing with the file.
 void LocalAnalyticsProvider::Append(const std::string& line) {
+  // A long run must not fill the disk: one old file is kept beside the current one.
+  if (size_ < 0) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path_, ec);
+    size_ = ec ? 0 : int64_t(size);
+  }
+  if (size_ > 0 && size_ + int64_t(line.size()) + 1 > settings_.maxFileBytes) {
+    std::error_code ec;
+    std::filesystem::rename(path_, path_ + ".1", ec);
+    if (ec) Engine::Log::Warning("LocalAnalyticsProvider: cannot rotate " + path_ + ": " + ec.message());
+    size_ = 0;
+  }
   std::FILE* f = std::fopen(path_.c_str(), "ab");
   if (!f) {
     auto slash = path_.rfind('/');
@@ -117,6 +168,7 @@ void LocalAnalyticsProvider::Append(const std::string& line) {
     ok = (std::fflush(f) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
   }
+  if (ok) size_ += int64_t(line.size()) + 1;
   if (!ok && !writeFailed_) Engine::Log::Error("LocalAnalyticsProvider: cannot write " + path_);
   writeFailed_ = !ok;
 }

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -6,7 +10,9 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "sdk/notifications/desktop_notifier.h"
 #include "sdk/notifications/notification_provider.h"
+#include "sdk/notifications/reminder_timer.h"
 
 namespace Sdk {
 
@@ -132,6 +138,17 @@ std::optional<LocalDateTime> LocalDateTime::Parse(const std::string& text) {
   return t;
 }
 
+int64_t LocalDateTime::Seconds() const {
+  // Days from civil (proleptic Gregorian), counted from 0001-01-01.
+  int y = year - (month <= 2 ? 1 : 0);
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int mp = (month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + day - 1;
+  const int64_t days = int64_t(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
 LocalDateTime LocalDateTime::Now() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -141,9 +158,18 @@ LocalDateTime LocalDateTime::Now() {
 
 LocalNotificationProvider::LocalNotificationProvider(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
 
+std::string LocalNotificationProvider::DataFolder() const {
+  return dataFolder_.empty() ? Engine::Platform::dataPath : dataFolder_;
+}
+
 std::string LocalNotificationProvider::FilePath() const {
-  const std::string& folder = dataFolder_.empty() ? Engine::Platform::dataPath : dataFolder_;
+  const std::string folder = DataFolder();
   return folder.empty() ? std::string() : folder + "/" + kFileName;
+}
+
+std::unique_ptr<ReminderTimer> LocalNotificationProvider::Timer() const {
+  const std::string folder = DataFolder();
+  return timer_ && !folder.empty() ? timer_(folder) : nullptr;
 }
 
 LocalNotificationProvider::State LocalNotificationProvider::Read() const {
@@ -181,9 +207,10 @@ void LocalNotificationProvider::Write(State state) const {
     Engine::Log::Warning("LocalNotificationProvider: no data folder; the schedule is not kept");
     return;
   }
-  // What has fired has been shown: the file lists what is still to come, soonest first.
-  const LocalDateTime now = NowLocal();
-  std::erase_if(state.pending, [&now](const ScheduledNotification& n) { return n.fireTime < now; });
+  // The file lists what is still to be shown, soonest first; what is too late to show goes.
+  const int64_t now = NowLocal().Seconds();
+  std::erase_if(state.pending,
+                [now](const ScheduledNotification& n) { return now - n.fireTime.Seconds() > kStaleSeconds; });
   std::stable_sort(state.pending.begin(), state.pending.end(),
                    [](const ScheduledNotification& a, const ScheduledNotification& b) { return a.fireTime < b.fireTime; });
   Json channels = Json::array();
@@ -192,8 +219,46 @@ void LocalNotificationProvider::Write(State state) const {
   for (const auto& n : state.pending) scheduled.push_back(ToJson(n));
   Json j{{"channels", channels}, {"scheduled", scheduled}};
   std::string error;
-  if (!Engine::AtomicFile::Write(path, j.dump(2) + "\n", &error))
+  if (!Engine::AtomicFile::Write(path, j.dump(2) + "\n", &error)) {
     Engine::Log::Error("LocalNotificationProvider: could not write " + path + ": " + error);
+    return;
+  }
+  if (auto timer = Timer()) {
+    std::vector<LocalDateTime> times;
+    for (const auto& n : state.pending) times.push_back(n.fireTime);
+    timer->Update(times);
+  }
+}
+
+std::vector<ScheduledNotification> LocalNotificationProvider::FireDue(DesktopNotifier* notifier) {
+  const std::string path = FilePath();
+  if (path.empty()) return {};
+  // The game and the timer's run may fire at the same moment: one of them at a time reads,
+  // shows and writes back.
+  const std::string lockPath = path + ".lock";
+  int lock = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  State state = Read();
+  const int64_t now = NowLocal().Seconds();
+  std::vector<ScheduledNotification> due;
+  std::erase_if(state.pending, [&](const ScheduledNotification& n) {
+    if (n.fireTime.Seconds() > now) return false;
+    due.push_back(n);
+    return true;
+  });
+  if (!due.empty()) Write(state);
+  if (lock >= 0) ::close(lock);
+  std::stable_sort(due.begin(), due.end(),
+                   [](const ScheduledNotification& a, const ScheduledNotification& b) { return a.fireTime < b.fireTime; });
+  for (const auto& n : due) {
+    if (now - n.fireTime.Seconds() > kStaleSeconds) {
+      Engine::Log::Info("LocalNotificationProvider: \"" + n.intentData + "\" of " + n.fireTime.ToString() +
+                        " is too late to show; dropped");
+      continue;
+    }
+    if (notifier) notifier->Show(n);
+  }
+  return due;
 }
 
 void LocalNotificationProvider::RegisterChannel(const NotificationChannel& channel) {
@@ -237,7 +302,12 @@ std::vector<ScheduledNotification> LocalNotificationProvider::Pending() const {
 }
 
 std::shared_ptr<NotificationProvider>& LocalNotificationProvider::Default() {
-  static std::shared_ptr<NotificationProvider> provider = std::make_shared<LocalNotificationProvider>();
+  static std::shared_ptr<NotificationProvider> provider = [] {
+    auto p = std::make_shared<LocalNotificationProvider>();
+    // The user's timer, if they installed one for this data folder.
+    p->SetTimer([](const std::string& folder) { return std::make_unique<ReminderTimer>(ReminderTimer::ForUser(folder)); });
+    return p;
+  }();
   return provider;
 }
 

@@ -3,6 +3,7 @@
 // desktop build keeps the schedule in a JSON file in the data folder (LocalNotificationProvider),
 // so anyone can read which reminders would be shown and when.
 #include <compare>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ struct LocalDateTime {
   static std::optional<LocalDateTime> Parse(const std::string& text);
   /// The device's current local time.
   static LocalDateTime Now();
+  /// Seconds from 0001-01-01 00:00:00 on this wall clock (for differences between two times).
+  int64_t Seconds() const;
 };
 
 enum class NotificationImportance { None, Low, Default, High };
@@ -61,13 +64,22 @@ class NotificationProvider {
   virtual std::optional<std::string> GetLastRespondedIntent() = 0;
 };
 
+class DesktopNotifier;
+class ReminderTimer;
+
 /// Keeps the channels and the pending notifications in "local_notifications.json" in the data
 /// folder. Every operation reads the file and writes it back whole and atomically, so the file
-/// is always the schedule; notifications whose time has passed count as shown and are dropped
-/// at the next write. A damaged file is kept aside and the schedule starts empty.
+/// is always the schedule. A damaged file is kept aside and the schedule starts empty.
+///
+/// The desktop shows a notification when FireDue runs at or after its time: the running game
+/// calls it every few seconds, and while the game is not running the systemd user timer (once
+/// installed, sdk/notifications/reminder_timer.h) runs `bayline notifications fire-due`. A
+/// notification more than kStaleSeconds overdue is dropped unshown (a reminder of yesterday
+/// evening is no reminder), and one that nobody showed is dropped at the next write after that.
 class LocalNotificationProvider : public NotificationProvider {
  public:
   static constexpr const char* kFileName = "local_notifications.json";
+  static constexpr int64_t kStaleSeconds = 12 * 3600;
 
   /// `dataFolder` empty: Engine::Platform::dataPath at the time of each operation.
   explicit LocalNotificationProvider(std::string dataFolder = {});
@@ -82,9 +94,22 @@ class LocalNotificationProvider : public NotificationProvider {
   std::vector<ScheduledNotification> Pending() const;
   /// The player tapped the notification with this intent (the debug console, tests).
   void Respond(std::string intentData) { responded_ = std::move(intentData); }
-  /// Replaces the clock deciding which notifications have been shown (empty: the device's).
+  /// Replaces the clock deciding which notifications are due (empty: the device's).
   void SetClock(std::function<LocalDateTime()> clock) { clock_ = std::move(clock); }
   std::string FilePath() const;
+
+  /// Shows every notification that is due through `notifier` (none: nothing is shown) and takes
+  /// them off the schedule; returns them, oldest first. Those overdue by more than
+  /// kStaleSeconds are taken off without being shown. Two processes firing at once show each
+  /// notification once (the file is locked meanwhile).
+  std::vector<ScheduledNotification> FireDue(DesktopNotifier* notifier);
+  /// The systemd timer kept in step with the schedule, for the data folder in use (none: no
+  /// timer). The default provider looks for the user's installed timer.
+  void SetTimer(std::function<std::unique_ptr<ReminderTimer>(const std::string& dataFolder)> timer) {
+    timer_ = std::move(timer);
+  }
+  /// The timer for the data folder in use, or nullptr.
+  std::unique_ptr<ReminderTimer> Timer() const;
 
   /// The provider the game uses unless a test or a phone build installs another.
   static std::shared_ptr<NotificationProvider>& Default();
@@ -98,8 +123,11 @@ class LocalNotificationProvider : public NotificationProvider {
   void Write(State state) const;
   LocalDateTime NowLocal() const { return clock_ ? clock_() : LocalDateTime::Now(); }
 
+  std::string DataFolder() const;
+
   std::string dataFolder_;
   std::function<LocalDateTime()> clock_;
+  std::function<std::unique_ptr<ReminderTimer>(const std::string&)> timer_;
   std::optional<std::string> responded_;
 };
 

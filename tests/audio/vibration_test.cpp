@@ -1,3 +1,4 @@
+#include "tests/support/picture_path.h"
 #include "presentation/vibration.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST(VibrationButton, StartsShowsAndToggles) {
   if (Engine::Renderer::Acquire()) {
     Engine::Image img = Engine::CaptureScreen();
     ASSERT_FALSE(img.empty());
-    EXPECT_TRUE(img.SavePNG((std::filesystem::temp_directory_path() / "views-vibration.png").string()));
+    EXPECT_TRUE(img.SavePNG(TestSupport::PicturePath("views-vibration.png")));
     // The on icon has blue waves beside the phone; the off icon a red bar and no blue.
     auto count = [&](Bayline::VibrationButton& v, auto pick) {
       Engine::Vec3 k[4];

@@ -1,4 +1,5 @@
 // Boot, the player-record save rule, camera moves and the no-connection window.
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -224,7 +225,7 @@ TEST_F(CoreFixture, ShownNoConnectionWindowDrawsItsMessage) {
 
     Engine::Image shown = Engine::CaptureScreen();
     ASSERT_EQ(shown.width, 540);
-    EXPECT_TRUE(shown.SavePNG((fs::temp_directory_path() / (std::string("views-no-connection-") + c.code + ".png")).string()));
+    EXPECT_TRUE(shown.SavePNG(TestSupport::PicturePath(std::string("views-no-connection-") + c.code + ".png")));
     // The label's rectangle on screen (an overlay canvas's world units are pixels).
     Engine::Vec3 corners[4];
     Engine::GetRectTransform(textT->gameObject()).GetWorldCorners(corners);

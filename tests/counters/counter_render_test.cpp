@@ -1,6 +1,7 @@
 // The counters as the player sees them: the top bar with coins and keys, the centred coin display
 // and a burst on its way into the coin counter, rendered offscreen mid-animation. The frame is
 // saved for a look (BAYLINE_COUNTERS_PNG, else a temp file).
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,7 +58,7 @@ TEST(CountersRender, TopBarAndABurstInFlight) {
   Engine::Image img = Engine::CaptureScreen();
   ASSERT_EQ(img.width, 540);
   const char* env = std::getenv("BAYLINE_COUNTERS_PNG");
-  const std::string out = env ? env : (std::filesystem::temp_directory_path() / "bayline-counters.png").string();
+  const std::string out = env ? std::string(env) : TestSupport::PicturePath("bayline-counters.png");
   EXPECT_TRUE(img.SavePNG(out)) << out;
 
   // The coin icon of the counter is gold; the top bar's plates are darker than the sky.

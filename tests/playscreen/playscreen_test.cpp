@@ -446,7 +446,22 @@ TEST_F(PlayScreen, UndoLocksTouchesForHalfASecondAndOnlyWorksInGame) {
   EXPECT_TRUE(manager->CanTouchVehicle());
 }
 
+// Headless runs (as here) draw nothing unless asked: no thumbnail without --thumbnails.
+TEST_F(PlayScreen, HeadlessLevelEndWritesNoThumbnailUnlessAsked) {
+  ASSERT_TRUE(Engine::Platform::headless);
+  ASSERT_TRUE(UntilPlaying());
+  manager->GameOver(false, 0, 0, manager->level()->Evaluate());
+  ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));
+  Core::instance->fileWriter->Flush();
+  EXPECT_EQ(manager->thumbnailsWritten(), 0);
+  EXPECT_FALSE(fs::exists(Data::User::MakeThumbnailPathFromLevelPrefabName("Level_001")));
+}
+
 TEST_F(PlayScreen, LevelEndWritesTheThumbnailOfTheLevel) {
+  GameSceneManager::headlessThumbnails = true;
+  struct Restore {
+    ~Restore() { GameSceneManager::headlessThumbnails = false; }
+  } restore;
   ASSERT_TRUE(UntilPlaying());
   manager->GameOver(false, 0, 0, manager->level()->Evaluate());
   ASSERT_TRUE(RunUntil([&] { return manager->levelEndCount() == 1; }));

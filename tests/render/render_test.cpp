@@ -1,4 +1,5 @@
 // Offscreen rendering: pixels that matter, read back from render textures.
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -320,7 +321,7 @@ TEST_F(RenderTest, ScreenshotWritesAPngOfTheScreenSize) {
   cam_->targetTexture = nullptr;
   Camera::screenSize = {54, 96};
   AddMesh("Quad", Primitives::Quad({2, 2}), Material::Create(Shader::Unlit, "Red", {1, 0, 0, 1}));
-  auto path = (std::filesystem::temp_directory_path() / "bayline_render_shot.png").string();
+  auto path = TestSupport::PicturePath("bayline_render_shot.png");
   ASSERT_TRUE(SaveScreenshot(path));
   auto img = Image::Load(path);
   ASSERT_TRUE(img);
@@ -354,6 +355,60 @@ TEST(ImageTest, BadBytesDecodeToNothing) {
   EXPECT_FALSE(Image::Decode(png));
   EXPECT_EQ(Texture::Decode(garbage, "bad"), nullptr);
   EXPECT_FALSE(Image::Load("/nonexistent/file.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The window's draw decision: a frame is drawn when anything it shows changed, and only then.
+TEST_F(RenderTest, WindowFrameIsDrawnOnlyWhenWhatItShowsChanged) {
+  auto tex = Texture::Solid({1, 1, 1, 1});
+  auto mat = Material::Create(Shader::Unlit, "Quad", {1, 0, 0, 1}, tex);
+  Object* quad = AddMesh("Quad", Primitives::Quad({1, 1}), mat);
+  auto& sprite = Object::Create("Sprite")->AddComponent<SpriteRenderer>();
+  sprite.sprite = Sprite::Create(Texture::Solid({0, 1, 0, 1}));
+  Vec2 overlayCorner{10, 10};
+  int id = Renderer::AddOverlayPass([&](const Camera* c, QuadBatch& b) {
+    if (!c) b.AddRect({0, 0}, overlayCorner, {1, 1, 1, 1});
+  });
+  MeshPtr mesh = quad->GetComponent<MeshFilter>()->mesh;
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a transform", [&] { quad->transform().SetPosition({0.5f, 0, 0}); }},
+      {"a material colour", [&] { mat->color = {0, 1, 0, 1}; }},
+      {"texture pixels applied", [&] { tex->Apply(); }},
+      {"mesh data", [&] { mesh->MarkChanged(); }},
+      {"a sprite's tint", [&] { sprite.color = {1, 1, 1, 0.5f}; }},
+      {"a renderer switched off", [&] { quad->GetComponent<MeshRenderer>()->SetEnabled(false); }},
+      {"a camera colour", [&] { cam_->backgroundColor = {1, 0, 1, 1}; }},
+      {"the light settings", [&] { RenderSettings::ambientIntensity = 0.5f; }},
+      {"an overlay quad", [&] { overlayCorner = {20, 10}; }},
+      {"the screen size", [&] { Camera::screenSize = {500, 900}; }},
+      {"nothing, but the picture was lost", [] { Renderer::Invalidate(); }},
+      {"a thumbnail drawn", [&] { cam_->Render(); }},
+  };
+  EXPECT_TRUE(renderer_->RenderFrameIfChanged());  // the first frame
+  EXPECT_FALSE(renderer_->RenderFrameIfChanged());
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    EXPECT_TRUE(renderer_->RenderFrameIfChanged());
+    EXPECT_FALSE(renderer_->RenderFrameIfChanged());
+  }
+  EXPECT_EQ(renderer_->windowFramesDrawn(), 1u + std::size(changes));
+  // A frame drawn unconditionally to the window leaves the decision unsure: it draws again.
+  renderer_->RenderFrame();
+  EXPECT_TRUE(renderer_->RenderFrameIfChanged());
+  // A screenshot's frame goes to its own target and changes nothing on screen.
+  RenderTexture shot(32, 32);
+  renderer_->RenderFrame(&shot);
+  EXPECT_FALSE(renderer_->RenderFrameIfChanged());
+  Renderer::RemoveOverlayPass(id);
+  RenderSettings::ambientIntensity = 0.2f;
 }
 
 }  // namespace

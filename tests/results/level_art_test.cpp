@@ -1,5 +1,6 @@
 // The pictures of the level-clear banner and the drawing lesson, painted in code: the words
 // are on the ribbon in each language, the hand's fingertip is where the lesson puts it.
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +17,7 @@ namespace {
 
 std::string Out(const std::string& name) {
   const char* env = std::getenv("BAYLINE_LOOKS_DIR");
-  return (std::filesystem::path(env ? env : std::filesystem::temp_directory_path().string()) / name).string();
+  return TestSupport::PicturePath(name, env);
 }
 
 bool Whitish(const Engine::Color& c) { return c.a > 0.9f && c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }

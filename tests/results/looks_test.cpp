@@ -298,10 +298,11 @@ TEST_F(Looks, LevelClearBannerInEachLanguage) {
     ASSERT_NE(ribbon, nullptr);
     const std::string words = Localised(Localization::LocalizationKey::levelClear);
     ASSERT_FALSE(words.empty());
-    EXPECT_EQ(ribbon->sprite, LevelArt::Ribbon(words, Core::instance->localizationManager->GetFont()))
-        << "the ribbon carries the words of " << l.code;
+    EXPECT_EQ(ribbon->sprite, nullptr) << "painted when first shown, not when the screen is built";
     banner->gameObject().SetActive(true);
     banner->PlayStart(1.1f);
+    EXPECT_EQ(ribbon->sprite, LevelArt::Ribbon(words, Core::instance->localizationManager->GetFont()))
+        << "the ribbon carries the words of " << l.code;
     Frames(60);
     Engine::Image img = Shot(std::string("level_clear_") + l.code);
     // The ribbon's rectangle on the screen.

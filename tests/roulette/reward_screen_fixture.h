@@ -1,6 +1,7 @@
 #pragma once
 // A headless app with the core (camera, coin counter, remote settings, text tables), a fresh
 // player record in a temporary folder, and a rewarded-ad service the test answers by hand.
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,7 +78,7 @@ struct RewardScreen : ::testing::Test {
   /// Where screenshots go: $BAYLINE_LOOKS_DIR, else the temporary folder.
   static std::string LooksPath(const std::string& name) {
     const char* env = std::getenv("BAYLINE_LOOKS_DIR");
-    return (fs::path(env ? env : fs::temp_directory_path().string()) / name).string();
+    return TestSupport::PicturePath(name, env);
   }
 
   /// Ends the ad that was asked for.

@@ -1,5 +1,6 @@
 // The presentation scene renders: background around a lit lot, the red route where it was
 // drawn, and the level label. Saves the frame for a look (BAYLINE_SCENE_PNG, else a temp file).
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,7 +39,7 @@ TEST(PresentationScene, ShowsBackgroundLitGroundRouteAndLabel) {
   ASSERT_EQ(img.width, 540);
   ASSERT_EQ(img.height, 960);
   const char* env = std::getenv("BAYLINE_SCENE_PNG");
-  const std::string out = env ? env : (std::filesystem::temp_directory_path() / "bayline-scene.png").string();
+  const std::string out = env ? std::string(env) : TestSupport::PicturePath("bayline-scene.png");
   EXPECT_TRUE(img.SavePNG(out)) << out;
 
   auto at = [&](const Vec3& world) {

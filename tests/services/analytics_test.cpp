@@ -2,6 +2,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/app.h"
@@ -311,6 +314,37 @@ TEST(LocalAnalytics, WritesEventsAndPropertiesAsJsonLines) {
   EXPECT_EQ(lines[2]["params"].begin().key(), "level_name");  // parameter order kept
   EXPECT_EQ(lines[2]["params"]["t"], 0.5);
   EXPECT_TRUE(lines[3]["params"].empty());
+}
+
+TEST(LocalAnalytics, LinesCarryTimeAndLaunchAndTheFileRotates) {
+  ScratchDir dir("local-rotate");
+  Sdk::LocalAnalyticsSettings s;
+  s.maxFileBytes = 2000;
+  Sdk::LocalAnalyticsProvider p(s, dir.path);
+  for (int i = 0; i < 40; ++i) p.LogEvent("level_end", {{"level_name", std::string("L") + std::to_string(i)}});
+  auto read = [](const std::string& path) {
+    std::vector<nlohmann::ordered_json> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::ordered_json::parse(line));
+    return lines;
+  };
+  const auto current = read(dir.path + "/analytics.jsonl");
+  const auto old = read(dir.path + "/analytics.jsonl.1");
+  ASSERT_FALSE(current.empty());
+  ASSERT_FALSE(old.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path + "/analytics.jsonl.2")) << "one old file is kept";
+  EXPECT_LE(std::filesystem::file_size(dir.path + "/analytics.jsonl"), 2000u);
+  // The newest line is the last event; nothing between the two files is lost or doubled.
+  EXPECT_EQ(current.back()["params"]["level_name"], "L39");
+  EXPECT_EQ(old.back()["params"]["level_name"].get<std::string>().substr(1),
+            std::to_string(39 - int(current.size())));
+  for (const auto& line : current) {
+    EXPECT_EQ(line["launch"], current[0]["launch"]);
+    EXPECT_EQ(line["launch"].get<std::string>().size(), 16u);
+    EXPECT_TRUE(std::regex_match(line["time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+        << line["time"];
+  }
 }
 
 TEST(LocalAnalytics, DependencyAnswerComesInALaterFrame) {

@@ -509,6 +509,23 @@ TEST_F(HubFixture, ExceptionsBecomeEventsWithEightTracePieces) {
   EXPECT_EQ(provider->events[0].params.size(), 1u);
 }
 
+TEST_F(HubFixture, ExceptionEventsNameNeitherTheHomeFolderNorTheUser) {
+  Start();
+  MakeAnalyticsReady();
+  provider->events.clear();
+  const std::string home = "/home/bl-tester-home";
+  const char* oldHome = std::getenv("HOME");
+  const std::string keep = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  Engine::Log::Exception("Could not find file \"" + home + "/.local/share/bayline/cache.json\"",
+                         "at Load (" + home + "/src/a.cpp)");
+  if (oldHome) setenv("HOME", keep.c_str(), 1);
+  ASSERT_EQ(provider->events.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(provider->events[0].params[0].value),
+            "Could not find file \"~/.local/share/bayline/cache.json\"");
+  EXPECT_EQ(std::get<std::string>(provider->events[0].params[1].value), "at Load (~/src/a.cpp)");
+}
+
 TEST_F(HubFixture, ExceptionsStopReachingAHubThatIsGone) {
   Start();
   MakeAnalyticsReady();

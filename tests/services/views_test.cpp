@@ -1,6 +1,7 @@
 // The hub's overlays and the review sheet as the player meets them: drawn offscreen on a real
 // overlay canvas and answered by taps through the event system. Each look is saved as
 // /tmp/views-<name>.png.
+#include "tests/support/picture_path.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,7 +108,7 @@ struct ViewsFixture : ::testing::Test {
     if (!Engine::Renderer::Acquire()) return false;
     Engine::Image img = Engine::CaptureScreen();
     if (img.empty()) return false;
-    EXPECT_TRUE(img.SavePNG((std::filesystem::temp_directory_path() / ("views-" + name + ".png")).string()));
+    EXPECT_TRUE(img.SavePNG(TestSupport::PicturePath("views-" + name + ".png")));
     if (out) *out = std::move(img);
     return true;
   }

@@ -2,6 +2,7 @@
 // the skipping of templates that fail to load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,3 +207,35 @@ TEST_F(Manager, ABundleWithNoLoadableTailEndsInsteadOfLoopingForever) {
 }
 
 }  // namespace
+
+// The shipped bundles: the default holds at least 100 templates before its looped tail, and a
+// player bound to the second bundle (the level-curve A/B test) plays that bundle's levels.
+struct ShippedBundles : Manager {
+  void SetUp() override {
+    Manager::SetUp();
+    Engine::Resources::SetRoot(BAYLINE_ASSETS_DIR);
+  }
+};
+
+TEST_F(ShippedBundles, TheDefaultHasAHundredTemplatesAndTheSecondBundleIsPlayedWhenChosen) {
+  LevelBundle main("55C", "55C");
+  std::vector<std::string> distinct;
+  for (int i = 0; i < main.loopBegin(); ++i)
+    if (std::find(distinct.begin(), distinct.end(), main.GetPrefabName(i)) == distinct.end())
+      distinct.push_back(main.GetPrefabName(i));
+  EXPECT_GE(distinct.size(), 100u);
+  EXPECT_EQ(main.GetActualLevelIndex(main.levelCount()), main.loopBegin());
+
+  LevelManager brisk("Brisk", "55C");
+  EXPECT_EQ(brisk.levelBundle().name(), "Brisk");
+  int differs = 0;
+  while (differs < brisk.levelBundle().levelCount() &&
+         brisk.levelBundle().GetPrefabName(differs) == main.GetPrefabName(differs))
+    ++differs;
+  ASSERT_LT(differs, brisk.levelBundle().levelCount()) << "the second bundle plays as the default does";
+  Level* level = brisk.InstantiateLevel(&root->transform(), differs);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->gameObject().name(), brisk.levelBundle().GetPrefabName(differs));
+  EXPECT_NE(level->gameObject().name(), main.GetPrefabName(differs));
+  EXPECT_EQ(brisk.errorOffset(), 0);
+}

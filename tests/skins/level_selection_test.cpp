@@ -372,10 +372,12 @@ TEST_F(SkinLevels, ALockedLevelCannotBeStartedAndTheNextNewOneCan) {
 struct LevelSelectionLooks : SkinLevels, ::testing::WithParamInterface<std::pair<Engine::SystemLanguage, const char*>> {
   void SetUp() override {
     Engine::Platform::OverrideLanguage(GetParam().first);
+    GameSceneManager::headlessThumbnails = true;  // the pictures come from real play
     SkinLevels::SetUp();
   }
   void TearDown() override {
     SkinLevels::TearDown();
+    GameSceneManager::headlessThumbnails = false;
     Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
   }
 };

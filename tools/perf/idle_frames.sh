@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Frames presented per second and CPU use on screens where nothing moves, in a window.
+#
+#   tools/perf/idle_frames.sh [--bin PATH] [--seconds S]
+#
+# Starts its own Xvfb (display :141 unless $IDLE_DISPLAY says otherwise), runs the game from a
+# fresh data folder with tools/perf/swap_counter.c preloaded (it counts SDL_GL_SwapWindow
+# calls), and for each phase prints the frames presented per second, the process's CPU and the
+# main thread's CPU (percent of one core) over S seconds (default 5):
+#   start       the first level just after launch, once it has settled
+#   play-rest   the same screen a while later
+#   drawing     a finger dragging from the car upwards (things move: every frame is drawn)
+#   skin        the skin screen, opened with its button
+#   hidden      the window unmapped (as minimised)
+# With IDLE_SHOTS=DIR it saves a screenshot of the screen at the start of each phase there.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bin=build/release/bayline seconds=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bin) bin=$2; shift ;;
+    --seconds) seconds=$2; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-idle.XXXXXX")
+display=${IDLE_DISPLAY:-:141}
+game="" xvfb=""
+cleanup() {
+  [ -n "$game" ] && kill "$game" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cc -O2 -shared -fPIC -o "$work/swap_counter.so" tools/perf/swap_counter.c -ldl
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+export DISPLAY=$display SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
+LD_PRELOAD="$work/swap_counter.so" SWAP_COUNTER_FILE="$work/swaps" \
+  "$bin" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" 2>"$work/stderr.txt" &
+game=$!
+hz=$(getconf CLK_TCK)
+swaps() { tr -d ' ' <"$work/swaps" 2>/dev/null || echo 0; }
+ticks() { awk '{print $14 + $15}' "$1"; }
+measure() {  # name
+  [ -n "${IDLE_SHOTS:-}" ] && import -window root "$IDLE_SHOTS/$1.png" 2>/dev/null
+  local s0 p0 m0 t0 s1 p1 m1 t1
+  s0=$(swaps) p0=$(ticks /proc/$game/stat) m0=$(ticks /proc/$game/task/$game/stat) t0=$(date +%s.%N)
+  sleep "$seconds"
+  s1=$(swaps) p1=$(ticks /proc/$game/stat) m1=$(ticks /proc/$game/task/$game/stat) t1=$(date +%s.%N)
+  awk -v n="$1" -v s=$((s1 - s0)) -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v t0="$t0" -v t1="$t1" -v hz="$hz" \
+    'BEGIN { d = t1 - t0; printf "%-10s %8.1f %10.1f %10.1f\n", n, s / d, 100 * p / hz / d, 100 * m / hz / d }'
+}
+# The window is centred on the 1280x1024 screen: window point (x, y) is screen (x + 370, y + 32).
+click() { xdotool mousemove $(( $1 + 370 )) $(( $2 + 32 )) click 1; }
+printf '%-10s %8s %10s %10s\n' screen "frames/s" "CPU %" "main %"
+sleep 4
+measure start
+sleep 3
+measure play-rest
+# A finger on the car, dragging slowly upwards for the whole measurement.
+xdotool mousemove $(( 270 + 370 )) $(( 700 + 32 )) mousedown 1
+( for i in $(seq 1 $(( seconds * 20 ))); do xdotool mousemove $(( 270 + 370 )) $(( 700 - i * 2 + 32 )); sleep 0.05; done ) &
+mover=$!
+measure drawing
+wait "$mover" || true
+xdotool mouseup 1
+sleep 6  # the car drives its line and parks; the level-clear sequence runs
+click 100 900 >/dev/null 2>&1 || true
+sleep 4
+win=$(xdotool search --name "Bay Line" | head -1)
+click 270 850  # "Skins"
+sleep 3
+measure skin
+xdotool windowunmap "$win"
+sleep 1
+measure hidden
+xdotool windowmap "$win"
+sleep 1
+kill "$game" 2>/dev/null || true
+wait "$game" 2>/dev/null || true
+game=""

@@ -75,10 +75,20 @@ void ReadNumber(const nlohmann::json& j, const char* key, float& out, float lo, 
   out = float(v);
 }
 
+// Money stays in double from the file to the report: 0.0004 must not come back as 0.00039999998989515007.
 void ReadNumber(const nlohmann::json& j, const char* key, double& out, double lo, double hi) {
-  float f = float(out);
-  ReadNumber(j, key, f, float(lo), float(hi));
-  out = f;
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (!it->is_number() || !std::isfinite(it->get<double>())) {
+    Warn(key, "is not a number; using " + Fixed(out, 6));
+    return;
+  }
+  double v = it->get<double>();
+  if (v < lo || v > hi) {
+    Warn(key, "is out of range; clamped");
+    v = std::clamp(v, lo, hi);
+  }
+  out = v;
 }
 
 void ReadString(const nlohmann::json& j, const char* key, std::string& out) {
@@ -448,9 +458,12 @@ void LocalAdNetwork::Update() {
     }
   }
 
+  // Offline the banner cannot fetch a creative, so it makes no impression and earns nothing;
+  // the refresh that fell due goes out as soon as the connection is back.
+  const bool online = Engine::Platform::internetReachability() != Engine::NetworkReachability::NotReachable;
   if (banner_ && banner_->visible()) {
-    bannerTimer_ -= dt;
-    if (bannerTimer_ <= 0) {
+    bannerTimer_ = std::max(bannerTimer_ - dt, 0.0f);
+    if (bannerTimer_ <= 0 && online) {
       bannerTimer_ = settings.bannerRefreshInterval;
       AdMediationProvider::banner.OnAdRevenuePaid.Invoke(bannerUnit_, Info(bannerUnit_, settings.bannerRevenue));
     }

@@ -329,6 +329,33 @@ TEST_F(AdsFixture, BannerShowsAtTheBottomPaysAndHidesOnRequest) {
   EXPECT_EQ(Sent("qn_revenue").size(), 1u) << "a hidden banner earns nothing";
 }
 
+TEST_F(AdsFixture, BannerEarnsNothingOfflineAndRevenueKeepsEveryDigitFromTheConfiguration) {
+  // The configured amount reaches analytics and attribution as written, not through a float.
+  settings.bannerRevenue = Sdk::AdNetworkSettings::FromJsonText(R"({"bannerRevenue": 0.0004})").bannerRevenue;
+  EXPECT_EQ(settings.bannerRevenue, 0.0004);
+  EXPECT_EQ(Sdk::AdNetworkSettings::FromConfig().bannerRevenue, 0.0004) << "the shipped Config/ads";
+  settings.bannerRefreshInterval = 10;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return network().bannerVisible(); }, 3));
+  Run(0.1f);
+  auto revenue = Sent("qn_revenue");
+  ASSERT_EQ(revenue.size(), 1u);
+  EXPECT_EQ(Number(revenue[0].params[1]), 0.0004);
+  ASSERT_EQ(parts.attribution->tracked().size(), 1u);
+  EXPECT_EQ(parts.attribution->tracked()[0].amount, 0.0004);
+
+  Engine::Platform::OverrideReachability(false);
+  Run(35);
+  EXPECT_EQ(Sent("qn_revenue").size(), 1u) << "no impression without a connection";
+  EXPECT_EQ(parts.attribution->tracked().size(), 1u);
+  Engine::Platform::OverrideReachability(true);
+  Run(0.1f);
+  EXPECT_EQ(Sent("qn_revenue").size(), 2u) << "the refresh that fell due goes out once back online";
+  Run(10);
+  EXPECT_EQ(Sent("qn_revenue").size(), 3u);
+}
+
 TEST_F(AdsFixture, RevenueOfZeroSendsNothingAndDisplayAdMicrosAreDollars) {
   settings.interstitialRevenue = 0;
   settings.bannerRevenue = 0;

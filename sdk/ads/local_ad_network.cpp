@@ -178,6 +178,10 @@ void LocalAdNetwork::OnDestroy() {
   banner_.reset();
 }
 
+const char* LocalAdNetwork::FormatName(Format format) {
+  return format == Format::Interstitial ? "interstitial" : "rewarded";
+}
+
 float LocalAdNetwork::Draw01() { return DrawFrom(&FallbackRandom()); }
 
 bool LocalAdNetwork::AutoCloses() const {
@@ -244,7 +248,7 @@ void LocalAdNetwork::Load(Format format, const std::string& adUnitId) {
   // Three draws for every request, used or not, so one request never shifts the next's.
   const float delay = Draw01(), fail = Draw01(), fill = Draw01();
   if (!initialized_) {
-    Engine::Log::Warning("LocalAdNetwork: load of " + adUnitId + " before the SDK has started");
+    Engine::Log::Warning(std::string("LocalAdNetwork: ") + FormatName(format) + " load before the SDK has started");
     Later([this, format, adUnitId] {
       EventsOf(format).OnAdLoadFailed.Invoke(adUnitId, AdError{AdErrorCode::Unspecified, "SDK not initialized"});
     });
@@ -286,7 +290,7 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   else if (displayFails) why = "The ad could not be displayed";
   if (it != units_.end() && it->second.state == Unit::State::Ready && !showing_) it->second.state = Unit::State::Idle;
   if (!why.empty()) {
-    Engine::Log::Warning("LocalAdNetwork: show of " + adUnitId + " failed: " + why);
+    Engine::Log::Warning(std::string("LocalAdNetwork: ") + FormatName(format) + " show failed: " + why);
     Later([this, format, adUnitId, why] {
       EventsOf(format).OnAdDisplayFailed.Invoke(adUnitId, AdError{AdErrorCode::AdNotReady, why}, Info(adUnitId, 0));
     });
@@ -302,7 +306,7 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
                                0);
   const double revenue = format == Format::Interstitial ? settings.interstitialRevenue : settings.rewardedRevenue;
   Engine::Log::Info(std::string("LocalAdNetwork: showing the house ") +
-                    (format == Format::Interstitial ? "interstitial" : "rewarded video") + " of " + adUnitId);
+                    (format == Format::Interstitial ? "interstitial" : "rewarded video"));
   Later([this, format, adUnitId, revenue] {
     EventsOf(format).OnAdDisplayed.Invoke(adUnitId, Info(adUnitId, 0));
     EventsOf(format).OnAdRevenuePaid.Invoke(adUnitId, Info(adUnitId, revenue));
@@ -316,7 +320,8 @@ void LocalAdNetwork::Close() {
   if (!showing_) return;
   std::string unit = showing_->unit;
   Format format = showing_->format;
-  Engine::Log::Info("LocalAdNetwork: the house ad of " + unit + " closed after " + Fixed(showing_->elapsed, 2) + " s" +
+  Engine::Log::Info(std::string("LocalAdNetwork: the house ") + FormatName(format) + " closed after " +
+                    Fixed(showing_->elapsed, 2) + " s" +
                     (format == Format::Rewarded ? (showing_->rewarded ? " (rewarded)" : " (no reward)") : ""));
   showing_.reset();
   Later([this, format, unit] { EventsOf(format).OnAdHidden.Invoke(unit, Info(unit, 0)); });
@@ -358,7 +363,7 @@ int LocalAdNetwork::loadRequestCount(const std::string& adUnitId) const {
 
 void LocalAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition position) {
   if (banner_) {
-    Engine::Log::Warning("LocalAdNetwork: a banner exists already; " + adUnitId + " ignored");
+    Engine::Log::Warning("LocalAdNetwork: a banner exists already; the second one is ignored");
     return;
   }
   if (position != BannerPosition::BottomCenter)
@@ -387,11 +392,14 @@ void LocalAdNetwork::ShowMediationDebugger() {
   std::string text = "LocalAdNetwork mediation debugger: initialised=" + std::string(initialized_ ? "true" : "false") +
                      " consent=" + (HasUserConsent() ? "true" : "false") + " country=" + settings.countryCode +
                      " fill=" + Fixed(settings.fillRate, 2) + " failure=" + Fixed(settings.failureRate, 2);
+  // Units by their format only: unit ids are the operator's settings and stay out of the log.
   for (auto& [unit, u] : units_) {
+    auto f = formats_.find(unit);
+    if (f == formats_.end()) continue;  // a unit only given extra parameters (the banner's)
     const char* state = u.state == Unit::State::Ready ? "ready" : u.state == Unit::State::Loading ? "loading" : "idle";
-    text += "\n\t" + unit + ": " + state + " loads=" + std::to_string(u.loads);
+    text += std::string("\n\t") + FormatName(f->second) + ": " + state + " loads=" + std::to_string(u.loads);
   }
-  if (banner_) text += "\n\tbanner " + bannerUnit_ + (banner_->visible() ? ": shown" : ": hidden");
+  if (banner_) text += std::string("\n\tbanner: ") + (banner_->visible() ? "shown" : "hidden");
   Engine::Log::Info(text);
 }
 
@@ -476,7 +484,9 @@ LocalHeaderBidding::LocalHeaderBidding(const AdNetworkSettings* settings) : sett
 
 void LocalHeaderBidding::Initialize(const std::string& appId) {
   if (initializing_ || initialized_) return;
-  Engine::Log::Info("LocalHeaderBidding: initialise " + appId);
+  // The application id is the operator's own setting: it stays out of the log.
+  (void)appId;
+  Engine::Log::Info("LocalHeaderBidding: started");
   initializing_ = true;
 }
 
@@ -484,8 +494,9 @@ void LocalHeaderBidding::Request(const char* kind, int width, int height, const 
                                  Failure f) {
   ++requests_;
   const bool bid = DrawFrom(&FallbackRandom()) < settings_->headerBiddingFillRate;
-  std::string text = std::string(kind) + " " + std::to_string(width) + "x" + std::to_string(height) + " " + slotId;
-  if (logging_) Engine::Log::Info("LocalHeaderBidding: request " + text);
+  const std::string size = std::string(kind) + " " + std::to_string(width) + "x" + std::to_string(height);
+  if (logging_) Engine::Log::Info("LocalHeaderBidding: request " + size);
+  std::string text = size + " " + slotId;  // handed to the mediation SDK, never logged
   pending_.push_back({settings_->headerBiddingDelay, bid, std::move(text), std::move(s), std::move(f)});
 }
 
@@ -527,15 +538,16 @@ void LocalHeaderBidding::Tick(float dt) {
 
 void LocalAttribution::Start(const std::string& appToken, Environment environment) {
   started_ = true;
-  Engine::Log::Info("LocalAttribution: start app token " + appToken +
+  // The app token is the operator's own setting: it stays out of the log.
+  (void)appToken;
+  Engine::Log::Info(std::string("LocalAttribution: started") +
                     (environment == Environment::Production ? " (production)" : " (sandbox)"));
 }
 
 void LocalAttribution::TrackAdRevenue(const AdRevenue& r) {
   tracked_.push_back(r);
   Engine::Log::Info("LocalAttribution: ad revenue " + r.source + " " + Fixed(r.amount, 6) + " " + r.currency +
-                    " network=" + r.adRevenueNetwork + " unit=" + r.adRevenueUnit + " placement=" +
-                    r.adRevenuePlacement);
+                    " network=" + r.adRevenueNetwork + " placement=" + r.adRevenuePlacement);
 }
 
 }  // namespace Sdk

@@ -143,6 +143,7 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
   Engine::Transform* CanvasTransform();
   bool AutoCloses() const;
   float Draw01();
+  static const char* FormatName(Format format);
 
   std::map<std::string, Unit> units_;
   std::map<std::string, Format> formats_;  // the format of each unit's last load

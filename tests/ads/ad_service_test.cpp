@@ -422,6 +422,43 @@ TEST_F(AdsFixture, MissingKeysSwitchTheirFeaturesOffAndStartUpStillEnds) {
   EXPECT_FALSE(network().bannerVisible());
 }
 
+TEST_F(AdsFixture, NoKeyOrUnitIdEverReachesTheLog) {
+  settings.headerBiddingFillRate = 0;  // the "no bid" answers carry the slot too
+  settings.rewardedLength = 1;
+  LogRecorder log;
+  Start();
+  MakeAnalyticsReady();
+  EXPECT_TRUE(log.Contains("LocalHeaderBidding: started"));
+  EXPECT_TRUE(log.Contains("LocalAttribution: started (production)"));
+  parts.headerBidding->EnableLogging(true);
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady() && ads().RewardedReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(4);
+  network().PressClose();
+  Run(0.2f);
+  h = hub->StartRoutine(hub->CoShowRewarded());
+  Run(1.5f);
+  network().PressClose();
+  Run(0.2f);
+  network().LoadInterstitial("0000");  // a second load on a unit that is loading, and a stray one
+  network().ShowRewardedAd(RewardedUnit());
+  hub->ShowMediationDebugger();
+  Run(0.2f);
+  ASSERT_TRUE(log.Contains("LocalAdNetwork mediation debugger"));
+
+  AdKeysBayline keys;
+  const std::optional<std::string> values[] = {keys.MaxSdkKey(), keys.MaxInterstitialAdUnitId(), keys.MaxRewardedAdUnitId(),
+                                               keys.MaxBannerAdUnitId(), keys.ImmersiveAdUnitId(), keys.TenjinApiKey(),
+                                               keys.AdjustAppToken(), keys.AmazonAppId(), keys.AmazonVideoInterSlotId(),
+                                               keys.AmazonBannerSlotId(), keys.AmazonRewardedSlotId()};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    ASSERT_TRUE(values[i]) << AdKeysBayline::kNames[i];
+    for (auto& l : log.lines)
+      EXPECT_EQ(l.message.find(*values[i]), std::string::npos) << AdKeysBayline::kNames[i] << " in: " << l.message;
+  }
+}
+
 // ---- consent ----------------------------------------------------------------------------------
 
 TEST_F(AdsFixture, ConsentIsAskedWhereTheDialogAppliesUntilThePlayerAccepts) {

@@ -77,6 +77,9 @@ Engine::Routine AdService::CoStart(SystemService* hub, FirebaseWrapper* analytic
     headerBiddingEnabled_ = true;
   }
 
+  // Without a started SDK (no mediation key) nothing is ever loaded or shown.
+  sdkReady_ = sdkUp;
+  if (!sdkUp || !adKeys->MaxRewardedAdUnitId()) rewardedLoadTimer = kIdle;
   if (sdkUp) {
     RegisterEvents();
     if (adKeys->MaxInterstitialAdUnitId()) interstitialLoadTimer = kQueueNow;
@@ -169,7 +172,7 @@ void AdService::RegisterEvents() {
 // ---- per frame --------------------------------------------------------------------------------
 
 void AdService::ManualUpdate() {
-  if (!adKeys || !mediation) return;
+  if (!adKeys || !mediation || !sdkReady_) return;
   const float dt = Engine::Time::unscaledDeltaTime;
 
   // At most one format counts down per frame, and a rewarded load in flight holds the
@@ -211,7 +214,10 @@ void AdService::ManualUpdate() {
 
 void AdService::LoadInterstitialAd() {
   auto unit = adKeys->MaxInterstitialAdUnitId();
-  if (!unit) return;
+  if (!unit) {
+    interstitialLoadTimer = kIdle;  // no unit: the format is off, and stays out of the way
+    return;
+  }
   if (!Online()) {
     // Offline the wait never grows: the next attempt comes 2 seconds later.
     interstitialLoadFailCount = 0;
@@ -231,7 +237,10 @@ void AdService::LoadInterstitialAd() {
 
 void AdService::LoadRewardedAd() {
   auto unit = adKeys->MaxRewardedAdUnitId();
-  if (!unit) return;
+  if (!unit) {
+    rewardedLoadTimer = kIdle;
+    return;
+  }
   if (!Online()) {
     rewardedLoadFailCount = 0;
     OnRewardedLoadFailed();
@@ -300,6 +309,11 @@ void AdService::LoadRewarded() {
   Engine::Log::Info(std::string("LoadRewarded: ") + TN::Bool(IsLoading(rewardedLoadTimer)) + " " +
                     TN::Bool(IsLoaded(rewardedLoadTimer)) + " T=" + TN::Format(rewardedLoadTimer));
   if (IsLoaded(rewardedLoadTimer) || IsLoading(rewardedLoadTimer)) return;
+  // Without a started SDK or a rewarded unit the format is off: a queued load would never be
+  // answered and would hold the interstitial queue back for good.
+  // (Asked for before start-up has found out, the load waits in the queue: ManualUpdate sends
+  // nothing before the SDK is up, and start-up drops it when the format turns out to be off.)
+  if (startFinished_ && (!sdkReady_ || !adKeys->MaxRewardedAdUnitId())) return;
   rewardedLoadTimer = kQueueNow;
 }
 

@@ -147,6 +147,7 @@ class AdService : public Engine::Component, public IAdService {
   bool headerBiddingEnabled_ = false;
   bool immersiveHandled_ = false;
   bool startFinished_ = false;
+  bool sdkReady_ = false;  // the mediation SDK started (start-up saw it initialised)
   std::shared_ptr<bool> alive_;
 };
 

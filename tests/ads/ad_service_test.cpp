@@ -294,6 +294,7 @@ TEST_F(AdsFixture, SeededRunsLoadAndFailAlike) {
       if (l.message.find("Load") != std::string::npos) lines.push_back(l.message);
     return lines;
   };
+  seed = 1;  // a seed whose draws fail several loads
   auto first = run();
   auto second = run();
   EXPECT_GT(first.size(), 4u);
@@ -457,6 +458,43 @@ TEST_F(AdsFixture, NoKeyOrUnitIdEverReachesTheLog) {
     for (auto& l : log.lines)
       EXPECT_EQ(l.message.find(*values[i]), std::string::npos) << AdKeysBayline::kNames[i] << " in: " << l.message;
   }
+}
+
+TEST_F(AdsFixture, WithoutARewardedUnitInterstitialsStillLoadAfterEveryShow) {
+  struct NoRewarded : AdKeysBayline {
+    std::optional<std::string> MaxRewardedAdUnitId() const override { return std::nullopt; }
+  };
+  Quillon::AdKeys::Factory() = [] { return std::make_shared<NoRewarded>(); };
+  Start();
+  MakeAnalyticsReady();
+  for (int round = 0; round < 2; ++round) {
+    hub->LoadRewarded();  // the play screen asks at every level start
+    ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5)) << "round " << round;
+    EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer)) << "the rewarded format stays off";
+    auto h = hub->StartRoutine(hub->CoShowInterstitial());
+    Run(4);
+    network().PressClose();
+    Run(0.2f);
+    ASSERT_FALSE(h.IsRunning());
+  }
+}
+
+TEST_F(AdsFixture, WithoutTheMediationKeyNoLoadIsSentToTheSdkThatNeverStarted) {
+  struct NoSdkKey : AdKeysBayline {
+    std::optional<std::string> MaxSdkKey() const override { return std::nullopt; }
+  };
+  Quillon::AdKeys::Factory() = [] { return std::make_shared<NoSdkKey>(); };
+  LogRecorder log;
+  Start();
+  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  hub->LoadRewarded();
+  Run(10);
+  auto h = hub->StartRoutine(hub->CoShowRewarded());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_EQ(network().loadRequestCount(RewardedUnit()), 0);
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0);
+  EXPECT_FALSE(log.Contains("before the SDK has started"));
+  EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer));
 }
 
 // ---- consent ----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "sdk/ads/ad_sdk.h"
@@ -327,7 +328,7 @@ Engine::Routine AdService::CoShowInterstitial() {
   if (adKeys && mediation && adKeys->MaxInterstitialAdUnitId() && IsLoaded(interstitialLoadTimer)) {
     playing_ = true;
     mediation->ShowInterstitial(*adKeys->MaxInterstitialAdUnitId());
-    co_await CoWaitAd();
+    co_await CoWaitAd(interstitialLength);
     if (!self) co_return;
   }
   SetEmergencyButtonVisible(false);
@@ -342,18 +343,19 @@ Engine::Routine AdService::CoShowRewarded() {
   if (adKeys && mediation && adKeys->MaxRewardedAdUnitId() && IsLoaded(rewardedLoadTimer)) {
     playing_ = true;
     mediation->ShowRewardedAd(*adKeys->MaxRewardedAdUnitId());
-    co_await CoWaitAd();
+    co_await CoWaitAd(rewardedLength);
     if (!self) co_return;
   }
   SetEmergencyButtonVisible(false);
 }
 
-Engine::Routine AdService::CoWaitAd() {
+Engine::Routine AdService::CoWaitAd(float length) {
   Engine::Ref<AdService> self(this);
   float elapsed = 0;
+  const float overdue = std::max(length, 0.0f) + std::max(emergencyNextButtonWaitTime, 0.0f);
   while (self && self->playing_) {
     elapsed += Engine::Time::unscaledDeltaTime;
-    if (elapsed >= emergencyNextButtonWaitTime) SetEmergencyButtonVisible(true);
+    if (elapsed >= overdue) SetEmergencyButtonVisible(true);
     co_await Engine::NextFrame();
   }
   if (!self) co_return;
@@ -432,22 +434,28 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   network.headerBidding = parts.headerBidding.get();
   parts.attribution = std::make_shared<Sdk::LocalAttribution>();
 
-  // The emergency button draws above the house ads, over the whole screen.
+  // The emergency button draws above the house ads but covers none of their controls: a small
+  // pill in the bottom-left corner, where no house ad draws anything, that takes touches only
+  // where it is drawn. It shows only once an ad is long overdue.
   Engine::Object* canvasObj = Engine::Object::Create("EmergencyCanvas", &root->transform());
   canvasObj->AddComponent<Engine::Canvas>().sortingOrder = network.settings.sortingOrder + 1;
   canvasObj->AddComponent<Engine::UI::CanvasScaler>();
   namespace Build = Engine::UI::Build;
-  auto& veil = Build::Image(&canvasObj->transform(), "EmergencyNextButton", Engine::UI::UiRect::Fill(),
-                            {.color = {0, 0, 0, 0.35f}, .raycastTarget = true});
-  Engine::Object* buttonObj = &veil.gameObject();
-  auto& button = buttonObj->AddComponent<Engine::UI::Button>();
-  button.targetGraphic = &veil;
-  Build::Text(&buttonObj->transform(), "Label", {.anchor = {0.5f, 0}, .position = {0, 420}, .size = {900, 160}},
-              {.text = "NEXT \xE2\x96\xB6", .size = 96});
+  auto& face = Build::Image(&canvasObj->transform(), "EmergencyNextButton",
+                            {.anchor = {0, 0}, .position = {190, 64}, .size = {300, 96}},
+                            {.color = {0.08f, 0.09f, 0.12f, 0.85f},
+                             .sprite = Engine::UI::Shapes::RoundedRect(48),
+                             .raycastTarget = true});
+  Engine::Object* buttonObj = &face.gameObject();
+  auto& button = Build::AddButton(*buttonObj, face);
+  Build::Text(&buttonObj->transform(), "Label", {.size = {300, 96}}, {.text = "NEXT \xE2\x96\xB6", .size = 48});
   buttonObj->SetActive(false);
 
   auto& service = root->AddComponent<AdService>();
   service.emergencyNextButton = &button;
+  // The house ads' own lengths: the button waits for those plus its grace.
+  service.interstitialLength = network.settings.interstitialCloseDelay;
+  service.rewardedLength = network.settings.rewardedLength;
   service.mediation = &network;
   service.headerBidding = parts.headerBidding;
   auto& wrapper = root->AddComponent<ScalabilityAdWrapper>();

@@ -53,9 +53,17 @@ class AdService : public Engine::Component, public IAdService {
   static bool IsIdle(float timer) { return timer <= -1e10f; }
 
   // ---- template fields ----
-  float emergencyNextButtonWaitTime = 5;  // seconds an ad may play before the button appears
-  float checkLoadStateInterval = 1;       // seconds between readiness polls
-  /// Full-screen "next" button above the ad; hidden except while an ad overruns.
+  /// Seconds an ad may stay past its own length before the emergency button appears. An ad
+  /// that long overdue has failed to close (its close was never reported); a working ad, with
+  /// its own close button and countdown, never meets the button.
+  float emergencyNextButtonWaitTime = 10;
+  /// The formats' own lengths: an interstitial's wait before it may be closed, a rewarded
+  /// video's time to its reward. The vendors' longest are 30 s; the local network sets its own.
+  float interstitialLength = 30;
+  float rewardedLength = 30;
+  float checkLoadStateInterval = 1;  // seconds between readiness polls
+  /// A small "next" button in a corner where no ad has a control; hidden except while an ad
+  /// has overrun. It takes touches only where it is drawn.
   Engine::Ref<Engine::UI::Button> emergencyNextButton;
 
   // ---- platform bindings (set by CreateAdService; a phone build or a test swaps them) ----
@@ -122,7 +130,8 @@ class AdService : public Engine::Component, public IAdService {
   bool immersiveEventsHandled() const { return immersiveHandled_; }
 
  private:
-  Engine::Routine CoWaitAd();
+  /// Waits while the ad plays; the emergency button once it is `length` plus the grace overdue.
+  Engine::Routine CoWaitAd(float length);
   void RegisterEvents();
   void LoadInterstitialAd();
   void LoadRewardedAd();
@@ -161,7 +170,8 @@ struct AdServiceParts {
 };
 
 /// Builds the ad service with the local ad network, header bidding and attribution under
-/// `parent`, with the emergency button on a canvas above the house ads, and starts the SDKs.
+/// `parent`, with the emergency button on a canvas above the house ads (clear of their
+/// controls), and starts the SDKs.
 /// `settings` replaces the network's configured settings (tests); nullptr keeps Config/ads.
 AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSettings* settings = nullptr);
 /// BuildAdService for the core template: the service to attach to the hub (hub.adService).

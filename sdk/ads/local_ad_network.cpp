@@ -115,6 +115,7 @@ AdNetworkSettings FromJson(const nlohmann::json& j) {
   ReadNumber(j, "failureRate", s.failureRate, 0, 1);
   ReadNumber(j, "fillRate", s.fillRate, 0, 1);
   ReadNumber(j, "displayFailureRate", s.displayFailureRate, 0, 1);
+  ReadNumber(j, "closeFailureRate", s.closeFailureRate, 0, 1);
   ReadString(j, "countryCode", s.countryCode);
   std::string consent = ConsentDialogStateName(s.consentDialogState);
   ReadString(j, "consentDialogState", consent);
@@ -283,6 +284,7 @@ bool LocalAdNetwork::IsRewardedAdReady(const std::string& adUnitId) const { retu
 
 void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   const bool displayFails = Draw01() < settings.displayFailureRate;
+  const bool closeLost = Draw01() < settings.closeFailureRate;
   auto it = units_.find(adUnitId);
   std::string why;
   if (showing_) why = "another ad is on screen";
@@ -299,6 +301,7 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   showing_ = std::make_unique<Showing>();
   showing_->unit = adUnitId;
   showing_->format = format;
+  showing_->closeLost = closeLost;
   showing_->view = std::make_unique<HouseAdView>(
       CanvasTransform(), format == Format::Interstitial ? HouseAdKind::Interstitial : HouseAdKind::Rewarded,
       [this] { Close(); });
@@ -323,7 +326,12 @@ void LocalAdNetwork::Close() {
   Engine::Log::Info(std::string("LocalAdNetwork: the house ") + FormatName(format) + " closed after " +
                     Fixed(showing_->elapsed, 2) + " s" +
                     (format == Format::Rewarded ? (showing_->rewarded ? " (rewarded)" : " (no reward)") : ""));
+  const bool lost = showing_->closeLost;
   showing_.reset();
+  if (lost) {
+    Engine::Log::Warning("LocalAdNetwork: the close of that ad is never reported (simulated fault)");
+    return;
+  }
   Later([this, format, unit] { EventsOf(format).OnAdHidden.Invoke(unit, Info(unit, 0)); });
 }
 

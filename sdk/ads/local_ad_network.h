@@ -40,6 +40,9 @@ struct AdNetworkSettings {
   float failureRate = 0.05f;   // share of loads that fail with a network error
   float fillRate = 0.9f;       // share of the other loads that get an ad (the rest: no fill)
   float displayFailureRate = 0;  // share of shows that fail to display
+  /// Share of shown ads whose close is never reported: the ad leaves the screen when closed,
+  /// but no "hidden" event follows (the fault the ad service's emergency button is for).
+  float closeFailureRate = 0;
   std::string countryCode = "JP";
   ConsentDialogState consentDialogState = ConsentDialogState::DoesNotApply;
   double interstitialRevenue = 0.012;  // US dollars per impression
@@ -131,6 +134,7 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
     Format format;
     float elapsed = 0;
     bool rewarded = false;  // the reward was granted
+    bool closeLost = false;  // closing it will not be reported
     std::unique_ptr<HouseAdView> view;
   };
 

@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "ads_fixture.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "services/firebase_wrapper.h"
 #include "services/gdpr_dialog.h"
@@ -220,25 +221,68 @@ TEST_F(AdsFixture, RewardedAdGivesTheRewardOnlyWhenWatchedToTheEnd) {
   EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer));
 }
 
-TEST_F(AdsFixture, AnAdThatDoesNotCloseGetsTheEmergencyButtonAndASecondShowRequestDoesNothing) {
-  settings.interstitialCloseDelay = 60;
+TEST_F(AdsFixture, WorkingAdsNeverMeetTheEmergencyButtonAndTheirCloseButtonTakesTheFirstTap) {
+  settings.rewardedLength = 15;
+  settings.interstitialCloseDelay = 3;
+  Start();
+  MakeAnalyticsReady();
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady() && ads().RewardedReady(); }));
+  Engine::Object& button = ads().emergencyNextButton->gameObject();
+
+  // A rewarded video watched to its end, and some time after: no button over it.
+  auto h = hub->StartRoutine(hub->CoShowRewarded());
+  for (float t = 0; t < 20; t += 0.25f) {
+    app->Frame(0.25f);
+    ASSERT_FALSE(button.activeSelf()) << "at " << t << " s";
+  }
+  ASSERT_TRUE(ads().LastRewardedReceived());
+  Tap(network().houseAd()->closeButton()->gameObject());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads().LastRewardedReceived());
+  EXPECT_FALSE(network().showingAd());
+
+  // An interstitial left open a while after it may be closed: the first tap on its close
+  // button closes it.
+  h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(7);
+  EXPECT_FALSE(button.activeSelf());
+  ASSERT_TRUE(network().houseAd()->closable());
+  Tap(network().houseAd()->closeButton()->gameObject());
+  EXPECT_FALSE(network().showingAd());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads().LastAdShown());
+}
+
+TEST_F(AdsFixture, AnAdWhoseCloseIsNeverReportedGetsTheEmergencyButtonOnceLongOverdue) {
+  settings.interstitialCloseDelay = 2;
+  settings.closeFailureRate = 1;
   Start();
   MakeAnalyticsReady();
   ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }));
   auto h = hub->StartRoutine(hub->CoShowInterstitial());
   Engine::Object& button = ads().emergencyNextButton->gameObject();
-  Run(4.5f);
+  Run(2.5f);
+  network().PressClose();  // the ad goes, but its close never arrives
+  Run(0.5f);
+  EXPECT_FALSE(network().showingAd());
+  EXPECT_TRUE(ads().AdPlaying());
+  Run(8.5f);  // 11.5 s: below the ad's 2 s and the 10 s grace
   EXPECT_FALSE(button.activeSelf());
   Run(1);
-  EXPECT_TRUE(button.activeSelf());
+  ASSERT_TRUE(button.activeSelf());
+  // A small control, not a veil over the screen.
+  Engine::Vec3 c[4];
+  Engine::GetRectTransform(button).GetWorldCorners(c);
+  const Engine::Vec2 size{c[2].x - c[0].x, c[2].y - c[0].y};
+  EXPECT_LT(size.x * size.y, Engine::Camera::screenSize.x * Engine::Camera::screenSize.y / 20);
 
   auto second = hub->StartRoutine(hub->CoShowInterstitial());
   EXPECT_FALSE(second.IsRunning());
   EXPECT_TRUE(button.activeSelf()) << "a request while playing leaves the button alone";
   EXPECT_TRUE(ads().AdPlaying());
 
-  ads().emergencyNextButton->onClick.Invoke();
-  Run(0.1f);
+  Tap(button);
   EXPECT_FALSE(h.IsRunning());
   EXPECT_FALSE(ads().AdPlaying());
   EXPECT_TRUE(ads().LastAdShown());

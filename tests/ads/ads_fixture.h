@@ -10,6 +10,8 @@
 #include "../services/service_test_support.h"
 #include "engine/core/app.h"
 #include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/platform/platform.h"
 #include "sdk/ads/house_ad_view.h"
 #include "sdk/ads/local_ad_network.h"
@@ -96,6 +98,17 @@ struct AdsFixture : ::testing::Test {
   void MakeAnalyticsReady() {
     ASSERT_TRUE(RunUntil([&] { return bool(provider->pending); }, 5));
     provider->Answer(Sdk::DependencyStatus::Available);
+  }
+  /// A finger's tap on the middle of `o` (a widget on an overlay canvas), a frame down and a
+  /// frame up, through the event system as a player's would go.
+  void Tap(Engine::Object& o) {
+    Engine::Vec3 c[4];
+    Engine::GetRectTransform(o).GetWorldCorners(c);
+    const Engine::Vec2 p = Engine::RectTransformUtility::WorldToScreenPoint(nullptr, (c[0] + c[2]) * 0.5f);
+    app->events().InjectPointerDown(9, p);
+    app->Frame(0.05f);
+    app->events().InjectPointerUp(9, p);
+    app->Frame(0.05f);
   }
   AdService& ads() { return *parts.service; }
   Sdk::LocalAdNetwork& network() { return *parts.network; }

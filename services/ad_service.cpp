@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/game_events.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -21,6 +22,12 @@ namespace Quillon::HyperCasual {
 
 namespace TN = TextNumber;
 using Param = FirebaseWrapper::Param;
+namespace Events = Bayline::GameEvents;
+
+namespace {
+constexpr const char* kInterstitial = "interstitial";
+constexpr const char* kRewarded = "rewarded";
+}  // namespace
 
 AdService::AdService() : alive_(std::make_shared<bool>(true)) {
   reapplyAudioConfiguration = [] { Engine::Audio::Init(); };
@@ -100,10 +107,12 @@ Engine::Routine AdService::CoStart(SystemService* hub, FirebaseWrapper* analytic
                code.find("CHINA") != std::string::npos;
   Engine::Log::Info("CountryCode: " + code + " isInChina=" + TN::Bool(isInChina_));
 
+  consentDialogState_ = int(config.consentDialogState);
   if (mediation && mediation->HasUserConsent()) {
     needGdprDialog_ = false;
   } else {
-    needGdprDialog_ = config.consentDialogState == Sdk::ConsentDialogState::Applies;
+    // A kept refusal is an answer too: the dialog is not needed again.
+    needGdprDialog_ = config.consentDialogState == Sdk::ConsentDialogState::Applies && !mediation->IsUserConsentSet();
     Engine::Log::Info(std::string("ConsentDialogState: ") + Sdk::ConsentDialogStateName(config.consentDialogState));
   }
   startFinished_ = true;
@@ -126,11 +135,13 @@ void AdService::RegisterEvents() {
         [this, guard](const std::string&, const Sdk::AdError&, const Sdk::AdInfo&) {
           if (!guard()) return;
           if (firebase) firebase->AddErrorEvent("AddService.InterstitialDisplayFailed");
+          if (playing_) LogClose(kInterstitial, "display_failed", false);
           playing_ = false;
           interstitialLoadTimer = kQueueNow;
         });
     m.interstitial.OnAdHidden.Add([this, guard](const std::string&, const Sdk::AdInfo&) {
       if (!guard()) return;
+      if (playing_) LogClose(kInterstitial, "closed", true);
       playing_ = false;
       lastAdShown_ = true;
       interstitialLoadTimer = kQueueNow;
@@ -138,20 +149,24 @@ void AdService::RegisterEvents() {
     m.interstitial.OnAdRevenuePaid.Add([this, guard](const std::string&, const Sdk::AdInfo& info) {
       if (guard()) OnRevenue("interstitial", info.revenue);
     });
-    m.interstitial.OnAdLoadFailed.Add([this, guard](const std::string&, const Sdk::AdError&) {
-      if (guard()) OnInterstitialLoadFailed();
+    m.interstitial.OnAdLoadFailed.Add([this, guard](const std::string& unit, const Sdk::AdError& error) {
+      if (!guard()) return;
+      Events::Emit("ad_failed", {{"format", kInterstitial}, {"unit", unit}, {"error", error.message}, {"code", error.code}});
+      OnInterstitialLoadFailed();
     });
   }
   if (adKeys->MaxRewardedAdUnitId()) {
     m.rewarded.OnAdDisplayFailed.Add([this, guard](const std::string&, const Sdk::AdError&, const Sdk::AdInfo&) {
       if (!guard()) return;
       if (firebase) firebase->AddErrorEvent("AddService.RewardedDisplayFailed");
+      if (playing_) LogClose(kRewarded, "display_failed", false);
       playing_ = false;
       rewardedLoadTimer = kIdle;
       if (!lastRewardedReceived_) LoadRewarded();
     });
     m.rewarded.OnAdHidden.Add([this, guard](const std::string&, const Sdk::AdInfo&) {
       if (!guard()) return;
+      if (playing_) LogClose(kRewarded, "closed", lastRewardedReceived_);
       playing_ = false;
       rewardedLoadTimer = kIdle;
       // After an earned reward the next load waits for the game's next LoadRewarded call.
@@ -162,10 +177,14 @@ void AdService::RegisterEvents() {
       if (guard()) OnRevenue("rewarded", info.revenue);
     });
     m.rewarded.OnAdReceivedReward.Add([this, guard](const std::string&, const Sdk::AdInfo&) {
-      if (guard()) lastRewardedReceived_ = true;
+      if (!guard()) return;
+      lastRewardedReceived_ = true;
+      Events::Emit("ad_reward", {{"format", kRewarded}, {"placement", placement_}});
     });
-    m.rewarded.OnAdLoadFailed.Add([this, guard](const std::string&, const Sdk::AdError&) {
-      if (guard()) OnRewardedLoadFailed();
+    m.rewarded.OnAdLoadFailed.Add([this, guard](const std::string& unit, const Sdk::AdError& error) {
+      if (!guard()) return;
+      Events::Emit("ad_failed", {{"format", kRewarded}, {"unit", unit}, {"error", error.message}, {"code", error.code}});
+      OnRewardedLoadFailed();
     });
   }
 }
@@ -173,7 +192,8 @@ void AdService::RegisterEvents() {
 // ---- per frame --------------------------------------------------------------------------------
 
 void AdService::ManualUpdate() {
-  if (!adKeys || !mediation || !sdkReady_) return;
+  // Nothing is asked of the SDK before it has started and consent is settled.
+  if (!adKeys || !mediation || !sdkReady_ || !consentSettled_) return;
   const float dt = Engine::Time::unscaledDeltaTime;
 
   // At most one format counts down per frame, and a rewarded load in flight holds the
@@ -195,11 +215,13 @@ void AdService::ManualUpdate() {
       if (auto unit = adKeys->MaxRewardedAdUnitId(); unit && mediation->IsRewardedAdReady(*unit)) {
         rewardedLoadTimer = kLoaded;
         rewardedLoadFailCount = 0;
+        Events::Emit("ad_loaded", {{"format", kRewarded}, {"unit", *unit}});
       }
     if (IsLoading(interstitialLoadTimer))
       if (auto unit = adKeys->MaxInterstitialAdUnitId(); unit && mediation->IsInterstitialReady(*unit)) {
         interstitialLoadTimer = kLoaded;
         interstitialLoadFailCount = 0;
+        Events::Emit("ad_loaded", {{"format", kInterstitial}, {"unit", *unit}});
       }
     loadStateCheckTimer = checkLoadStateInterval;
   }
@@ -221,6 +243,7 @@ void AdService::LoadInterstitialAd() {
   }
   if (!Online()) {
     // Offline the wait never grows: the next attempt comes 2 seconds later.
+    Events::Emit("ad_failed", {{"format", kInterstitial}, {"unit", *unit}, {"error", "offline"}, {"code", 0}});
     interstitialLoadFailCount = 0;
     OnInterstitialLoadFailed();
     return;
@@ -243,6 +266,7 @@ void AdService::LoadRewardedAd() {
     return;
   }
   if (!Online()) {
+    Events::Emit("ad_failed", {{"format", kRewarded}, {"unit", *unit}, {"error", "offline"}, {"code", 0}});
     rewardedLoadFailCount = 0;
     OnRewardedLoadFailed();
     return;
@@ -277,12 +301,14 @@ void AdService::LoadAfterBid(const std::string& slot, const std::string& unit, S
 }
 
 void AdService::MediatedLoadInterstitial() {
+  Events::Emit("ad_load", {{"format", kInterstitial}, {"unit", *adKeys->MaxInterstitialAdUnitId()}});
   mediation->LoadInterstitial(*adKeys->MaxInterstitialAdUnitId());
   interstitialLoadTimer = 0;
   Engine::Log::Info("LoadInterstitial");
 }
 
 void AdService::MediatedLoadRewarded() {
+  Events::Emit("ad_load", {{"format", kRewarded}, {"unit", *adKeys->MaxRewardedAdUnitId()}});
   mediation->LoadRewardedAd(*adKeys->MaxRewardedAdUnitId());
   rewardedLoadTimer = 0;
   Engine::Log::Info("LoadRewarded");
@@ -327,11 +353,14 @@ Engine::Routine AdService::CoShowInterstitial() {
   lastAdShown_ = false;
   if (adKeys && mediation && adKeys->MaxInterstitialAdUnitId() && IsLoaded(interstitialLoadTimer)) {
     playing_ = true;
+    showingFormat_ = kInterstitial;
+    Events::Emit("ad_show", {{"format", kInterstitial}, {"placement", placement_}, {"personalised", HasUserConsent()}});
     mediation->ShowInterstitial(*adKeys->MaxInterstitialAdUnitId());
     co_await CoWaitAd(interstitialLength);
     if (!self) co_return;
   }
   SetEmergencyButtonVisible(false);
+  placement_.clear();
 }
 
 Engine::Routine AdService::CoShowRewarded() {
@@ -342,11 +371,14 @@ Engine::Routine AdService::CoShowRewarded() {
   lastAdShown_ = false;
   if (adKeys && mediation && adKeys->MaxRewardedAdUnitId() && IsLoaded(rewardedLoadTimer)) {
     playing_ = true;
+    showingFormat_ = kRewarded;
+    Events::Emit("ad_show", {{"format", kRewarded}, {"placement", placement_}, {"personalised", HasUserConsent()}});
     mediation->ShowRewardedAd(*adKeys->MaxRewardedAdUnitId());
     co_await CoWaitAd(rewardedLength);
     if (!self) co_return;
   }
   SetEmergencyButtonVisible(false);
+  placement_.clear();
 }
 
 Engine::Routine AdService::CoWaitAd(float length) {
@@ -364,6 +396,7 @@ Engine::Routine AdService::CoWaitAd(float length) {
 
 void AdService::OnClickEmergencyNextButton() {
   Engine::Log::Info("AdService.OnClickEmergencyNextButton");
+  if (playing_) LogClose(showingFormat_, "emergency", showingFormat_ == kRewarded && lastRewardedReceived_);
   playing_ = false;
   lastAdShown_ = true;
   SetEmergencyButtonVisible(false);
@@ -379,10 +412,29 @@ void AdService::SetHasUserConsent(bool consent) {
 
 bool AdService::HasUserConsent() const { return mediation && mediation->HasUserConsent(); }
 
+bool AdService::ConsentApplies() const { return consentDialogState_ == int(Sdk::ConsentDialogState::Applies); }
+
+std::optional<bool> AdService::StoredConsent() const {
+  if (!mediation || !mediation->IsUserConsentSet()) return std::nullopt;
+  return mediation->HasUserConsent();
+}
+
+void AdService::SettleConsent(std::optional<bool> granted) {
+  if (granted) SetHasUserConsent(*granted);
+  if (granted || !ConsentApplies()) needGdprDialog_ = false;
+  consentSettled_ = true;
+}
+
+void AdService::LogClose(const char* format, const char* how, bool watched) {
+  Events::Emit("ad_close", {{"format", format}, {"placement", placement_}, {"watched", watched}, {"how", how}});
+}
+
 // ---- revenue and display ads ------------------------------------------------------------------
 
 void AdService::OnRevenue(const char* placement, double amount) {
-  if (!(amount > 0) || !firebase) return;
+  if (!(amount > 0)) return;
+  Events::Emit("ad_revenue", {{"format", placement}, {"value", amount}});
+  if (!firebase) return;
   firebase->AddEvent("qn_revenue", {Param("placement", placement), Param("revenue", amount)});
 }
 
@@ -462,6 +514,7 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   wrapper.mediation = &network;
   wrapper.headerBidding = parts.headerBidding;
   wrapper.attribution = parts.attribution;
+  wrapper.adRequestsAllowed = [svc = Engine::Ref<AdService>(&service)] { return svc && svc->consentSettled(); };
   service.wrapper = &wrapper;
   parts.service = &service;
   parts.wrapper = &wrapper;

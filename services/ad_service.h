@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/object.h"
@@ -115,6 +116,15 @@ class AdService : public Engine::Component, public IAdService {
   void ShowMediationDebugger() override;
   void SetHasUserConsent(bool consent) override;
   bool HasUserConsent() const override;
+  bool ConsentApplies() const override;
+  std::optional<bool> StoredConsent() const override;
+  void SettleConsent(std::optional<bool> granted) override;
+  /// Ignored while an ad plays (that ad keeps its placement).
+  void SetPlacement(const std::string& placement) override {
+    if (!playing_) placement_ = placement;
+  }
+  /// Consent is settled: ad requests may go out (before that none does, banner included).
+  bool consentSettled() const { return consentSettled_; }
 
   bool Playing() const { return playing_; }
   bool startFinished() const { return startFinished_; }
@@ -145,6 +155,8 @@ class AdService : public Engine::Component, public IAdService {
   void OnInterstitialLoadFailed();
   void OnRewardedLoadFailed();
   void OnRevenue(const char* placement, double amount);
+  /// The event-log line of an ad that has left the screen.
+  void LogClose(const char* format, const char* how, bool watched);
   void SetEmergencyButtonVisible(bool visible);
   bool Online() const;
 
@@ -157,6 +169,10 @@ class AdService : public Engine::Component, public IAdService {
   bool immersiveHandled_ = false;
   bool startFinished_ = false;
   bool sdkReady_ = false;  // the mediation SDK started (start-up saw it initialised)
+  bool consentSettled_ = false;
+  int consentDialogState_ = 0;  // Sdk::ConsentDialogState as reported at start-up
+  std::string placement_;       // of the next (or the current) show
+  const char* showingFormat_ = "";
   std::shared_ptr<bool> alive_;
 };
 

@@ -234,6 +234,14 @@ bool LocalAdNetwork::HasUserConsent() const {
   return app && app->prefs().GetInt(kConsentKey, 0) == 1;
 }
 
+bool LocalAdNetwork::IsUserConsentSet() const {
+  if (consent_) return true;
+  Engine::App* app = Engine::App::current();
+  if (!app) return false;
+  const int stored = app->prefs().GetInt(kConsentKey, -1);
+  return stored == 0 || stored == 1;
+}
+
 void LocalAdNetwork::SetHasUserConsent(bool consent) {
   consent_ = consent;
   // The vendor's SDK keeps the flag on the device; so does ours, in the stored preferences.
@@ -302,14 +310,16 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   showing_->unit = adUnitId;
   showing_->format = format;
   showing_->closeLost = closeLost;
+  showing_->personalised = HasUserConsent();
   showing_->view = std::make_unique<HouseAdView>(
       CanvasTransform(), format == Format::Interstitial ? HouseAdKind::Interstitial : HouseAdKind::Rewarded,
-      [this] { Close(); });
+      [this] { Close(); }, showing_->personalised);
   showing_->view->SetCountdown(format == Format::Interstitial ? settings.interstitialCloseDelay : settings.rewardedLength,
                                0);
   const double revenue = format == Format::Interstitial ? settings.interstitialRevenue : settings.rewardedRevenue;
   Engine::Log::Info(std::string("LocalAdNetwork: showing the house ") +
-                    (format == Format::Interstitial ? "interstitial" : "rewarded video"));
+                    (format == Format::Interstitial ? "interstitial" : "rewarded video") +
+                    (showing_->personalised ? "" : " (not personalised: no consent)"));
   Later([this, format, adUnitId, revenue] {
     EventsOf(format).OnAdDisplayed.Invoke(adUnitId, Info(adUnitId, 0));
     EventsOf(format).OnAdRevenuePaid.Invoke(adUnitId, Info(adUnitId, revenue));

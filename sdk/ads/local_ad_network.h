@@ -44,7 +44,8 @@ struct AdNetworkSettings {
   /// but no "hidden" event follows (the fault the ad service's emergency button is for).
   float closeFailureRate = 0;
   std::string countryCode = "JP";
-  ConsentDialogState consentDialogState = ConsentDialogState::DoesNotApply;
+  /// Whether the player must be asked for consent before ads and analytics (as in the EU).
+  ConsentDialogState consentDialogState = ConsentDialogState::Applies;
   double interstitialRevenue = 0.012;  // US dollars per impression
   double rewardedRevenue = 0.025;
   double bannerRevenue = 0.0004;
@@ -83,6 +84,7 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
   bool IsInitialized() const override { return initialized_; }
   SdkConfiguration GetSdkConfiguration() const override;
   bool HasUserConsent() const override;
+  bool IsUserConsentSet() const override;
   void SetHasUserConsent(bool consent) override;
   void LoadInterstitial(const std::string& adUnitId) override;
   bool IsInterstitialReady(const std::string& adUnitId) const override;
@@ -116,7 +118,8 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
   std::optional<std::string> LocalExtraParameter(const std::string& adUnitId, const std::string& name) const;
   /// Loads asked for so far, per unit.
   int loadRequestCount(const std::string& adUnitId) const;
-  /// The preference holding the consent flag between runs.
+  /// The preference holding the player's answer between runs (1 granted, 0 refused; absent:
+  /// not answered yet).
   static constexpr const char* kConsentKey = "Sdk.LocalAdNetwork.HasUserConsent";
 
  private:
@@ -135,6 +138,7 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
     float elapsed = 0;
     bool rewarded = false;  // the reward was granted
     bool closeLost = false;  // closing it will not be reported
+    bool personalised = false;  // shown with the player's consent
     std::unique_ptr<HouseAdView> view;
   };
 

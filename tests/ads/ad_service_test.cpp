@@ -3,6 +3,7 @@
 #include "ads_fixture.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "common/game_events.h"
 #include "services/firebase_wrapper.h"
 #include "services/gdpr_dialog.h"
 #include "services/service_prefabs.h"
@@ -543,42 +544,195 @@ TEST_F(AdsFixture, WithoutTheMediationKeyNoLoadIsSentToTheSdkThatNeverStarted) {
 
 // ---- consent ----------------------------------------------------------------------------------
 
-TEST_F(AdsFixture, ConsentIsAskedWhereTheDialogAppliesUntilThePlayerAccepts) {
+namespace {
+
+/// The event-log lines written while it lives.
+struct EventLines {
+  std::vector<std::string> lines;
+  EventLines() {
+    Bayline::GameEvents::SetSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~EventLines() { Bayline::GameEvents::SetSink({}); }
+  /// Position of the first line of `event`, or -1.
+  int First(const std::string& event) const {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find("\"event\":\"" + event + "\"") != std::string::npos) return int(i);
+    return -1;
+  }
+  std::string Line(const std::string& event) const {
+    int i = First(event);
+    return i < 0 ? std::string() : lines[size_t(i)];
+  }
+};
+
+Quillon::HyperCasual::GdprDialog* OpenDialog(Engine::Object* canvas) {
+  return canvas->GetComponentInChildren<Quillon::HyperCasual::GdprDialog>();
+}
+
+}  // namespace
+
+TEST_F(AdsFixture, WhereConsentAppliesNothingIsAskedForOrSentUntilTheDialogIsAnswered) {
   settings.consentDialogState = Sdk::ConsentDialogState::Applies;
   Quillon::RegisterServicePrefabs();
-  {
-    LogRecorder log;
-    Start();
-    ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
-    EXPECT_TRUE(ads().NeedGdprDialog());
-    EXPECT_TRUE(log.Contains("ConsentDialogState: Applies"));
-    auto* canvas = Engine::Object::Create("Canvas");
-    hub->canvasTransform = &canvas->transform();
-    auto h = hub->StartRoutine(hub->CoShowGdprDialog());
-    app->Frame();
-    ASSERT_EQ(canvas->transform().childCount(), 1);
-    canvas->transform().GetChild(0)->gameObject().GetComponent<Quillon::HyperCasual::GdprDialog>()->OnClickGdprAccept();
-    Run(0.1f);
-    EXPECT_FALSE(h.IsRunning());
-    EXPECT_TRUE(log.Contains("Accept Gdpr: True"));
-  }
-  // The SDK keeps the answer: the next launch asks nothing.
+  EventLines events;
+  Start();
+  auto* canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  MakeAnalyticsReady();
+  Run(5);
+  auto* dialog = OpenDialog(canvas);
+  ASSERT_TRUE(dialog) << "the dialog opens by itself";
+  EXPECT_TRUE(ads().NeedGdprDialog());
+  EXPECT_EQ(Engine::Time::timeScale, 0) << "the game waits for the answer";
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0);
+  EXPECT_EQ(parts.headerBidding->requestCount(), 0) << "no bid either, not even the banner's";
+  EXPECT_FALSE(network().bannerVisible());
+  EXPECT_TRUE(provider->events.empty()) << "analytics events wait in the queue";
+  EXPECT_GT(hub->Firebase()->queuedEventCount(), 0u);
+
+  // Declined: non-personalised ads, and analytics stays on the device.
+  dialog->declineButton->onClick.Invoke();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  EXPECT_EQ(hub->consentAnswer(), std::optional<bool>(false));
+  EXPECT_TRUE(network().IsUserConsentSet());
+  EXPECT_FALSE(network().HasUserConsent());
+  EXPECT_EQ(Engine::Time::timeScale, 1);
+  EXPECT_TRUE(network().bannerVisible());
+  EXPECT_TRUE(provider->events.empty());
+  EXPECT_EQ(events.Line("consent").find("\"answer\":\"denied\",\"source\":\"dialog\"") != std::string::npos, true)
+      << events.Line("consent");
+  ASSERT_GE(events.First("ad_load"), 0);
+  EXPECT_LT(events.First("consent"), events.First("ad_load"));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(0.1f);
+  ASSERT_TRUE(network().houseAd());
+  EXPECT_FALSE(network().houseAd()->personalised());
+  EXPECT_NE(events.Line("ad_show").find("\"personalised\":false"), std::string::npos);
+  Run(4);
+  network().PressClose();
+  Run(0.2f);
+
+  // Changed later (the skin screen's privacy button): what waited is sent, and ads are personal.
+  auto again = hub->StartRoutine(hub->CoShowGdprDialog());
+  app->Frame();
+  ASSERT_TRUE(OpenDialog(canvas));
+  OpenDialog(canvas)->acceptButton->onClick.Invoke();
+  Run(0.2f);
+  EXPECT_FALSE(again.IsRunning());
+  EXPECT_EQ(hub->consentAnswer(), std::optional<bool>(true));
+  EXPECT_FALSE(Sent("app_open").empty()) << "the events kept on the device go out now";
+  EXPECT_EQ(Sent("qn_gdpr_accept").size(), 1u);
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(0.1f);
+  ASSERT_TRUE(network().houseAd());
+  EXPECT_TRUE(network().houseAd()->personalised());
+  Run(4);
+  network().PressClose();
+  Run(0.2f);
+
+  // The answer is kept: the next start asks nothing and loads at once.
   OpenApp();
   LogRecorder log;
   Start();
-  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  auto* canvas2 = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas2->transform();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  EXPECT_FALSE(OpenDialog(canvas2));
   EXPECT_FALSE(ads().NeedGdprDialog());
-  EXPECT_FALSE(log.Contains("ConsentDialogState"));
+  EXPECT_EQ(hub->consentAnswer(), std::optional<bool>(true));
+  EXPECT_FALSE(Sent("app_open").empty());
+}
 
-  // Where the dialog does not apply, nothing is asked either.
-  settings.consentDialogState = Sdk::ConsentDialogState::DoesNotApply;
-  ServiceTest::ScratchDir other("ads-other");
-  dir.path.swap(other.path);
+TEST_F(AdsFixture, AConsentDialogDestroyedUnansweredRecordsNothing) {
+  Quillon::RegisterServicePrefabs();
+  LogRecorder log;
+  Start();
+  auto* canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  auto h = hub->StartRoutine(hub->CoShowGdprDialog());
+  app->Frame();
+  auto* dialog = OpenDialog(canvas);
+  ASSERT_TRUE(dialog);
+  Engine::Destroy(&dialog->gameObject());
+  Run(0.2f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_FALSE(network().HasUserConsent());
+  EXPECT_FALSE(log.Contains("Accept Gdpr"));
+  EXPECT_EQ(Engine::Time::timeScale, 1) << "the clock comes back all the same";
+  EXPECT_TRUE(Sent("qn_gdpr_accept").empty());
+
+  // Where consent applies, the question stays open: the next start asks again.
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
   OpenApp();
   Start();
-  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  Run(1);
+  dialog = OpenDialog(canvas);
+  ASSERT_TRUE(dialog);
+  Engine::Destroy(&dialog->gameObject());
+  Run(3);
+  EXPECT_FALSE(network().IsUserConsentSet());
+  EXPECT_FALSE(hub->consentSettled());
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0) << "no answer, no ads";
+}
+
+TEST_F(AdsFixture, TheRunsConsentOptionAndHeadlessRunsNeverWaitOnTheDialog) {
+  using Mode = SystemService::ConsentMode;
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
+  Quillon::RegisterServicePrefabs();
+  struct Case {
+    bool headless;
+    Mode mode;
+    bool answerBefore;  // a kept refusal from an earlier run
+    const char* expectLine;
+    bool granted;
+  } cases[] = {
+      {true, Mode::Default, false, "\"answer\":\"granted\",\"source\":\"dialog\"", true},
+      {true, Mode::Default, true, "\"answer\":\"denied\",\"source\":\"stored\"", false},
+      {true, Mode::Ask, true, "\"answer\":\"granted\",\"source\":\"dialog\"", true},
+      {false, Mode::Granted, false, "\"answer\":\"granted\",\"source\":\"option\"", true},
+      {false, Mode::Denied, false, "\"answer\":\"denied\",\"source\":\"option\"", false},
+  };
+  for (const Case& c : cases) {
+    ServiceTest::ScratchDir fresh("ads-consent");
+    dir.path.swap(fresh.path);
+    Engine::Platform::dataPath = dir.path;
+    Engine::Platform::headless = c.headless;
+    SystemService::consentMode = c.mode;
+    OpenApp();
+    if (c.answerBefore) app->prefs().SetInt(Sdk::LocalAdNetwork::kConsentKey, 0);
+    EventLines events;
+    LogRecorder log;
+    Start();
+    auto* canvas = Engine::Object::Create("Canvas");
+    hub->canvasTransform = &canvas->transform();
+    const bool loaded = RunUntil([&] { return ads().InterstitialReady(); }, 5);
+    SystemService::consentMode = Mode::Default;
+    Engine::Platform::headless = false;
+    dir.path.swap(fresh.path);
+    EXPECT_TRUE(loaded) << c.expectLine;
+    EXPECT_NE(events.Line("consent").find(c.expectLine), std::string::npos) << events.Line("consent");
+    EXPECT_EQ(network().HasUserConsent(), c.granted) << c.expectLine;
+    EXPECT_FALSE(OpenDialog(canvas)) << c.expectLine;
+    EXPECT_EQ(log.Contains("OnClickGdprAccept"), std::string(c.expectLine).find("dialog") != std::string::npos);
+  }
+}
+
+TEST_F(AdsFixture, WhereConsentDoesNotApplyNothingIsAskedAndNothingWaits) {
+  EventLines events;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
   EXPECT_FALSE(ads().NeedGdprDialog());
-  dir.path.swap(other.path);
+  EXPECT_TRUE(hub->consentSettled());
+  EXPECT_FALSE(hub->consentAnswer());
+  EXPECT_FALSE(Sent("app_open").empty());
+  EXPECT_NE(events.Line("consent").find("\"answer\":\"not_required\""), std::string::npos);
+  EXPECT_LT(events.First("consent"), events.First("ad_load"));
 }
 
 // ---- settings ---------------------------------------------------------------------------------

@@ -57,6 +57,7 @@ struct AdsFixture : ::testing::Test {
     Engine::Platform::OverrideReachability(true);
     Engine::Platform::headless = false;
     Engine::Platform::dataPath.clear();
+    SystemService::consentMode = SystemService::ConsentMode::Default;
     Quillon::AdKeys::Factory() = [] { return std::make_shared<AdKeysBayline>(); };
   }
   void OpenApp() {

@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--script", opt.script, "Replay timed pointer events (JSON lines)")->check(kNotEmpty);
   cli.add_option("--events", opt.events, "Write the game's events as JSON lines")->check(kNotEmpty);
+  cli.add_option("--consent", opt.consent,
+                 "Answer the consent question for this run (ask: show the dialog even if answered before)")
+      ->check(CLI::IsMember({"ask", "granted", "denied"}));
+  cli.add_flag("--offline", opt.offline, "The device reports no connection (ads, analytics and the game go offline)");
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;

@@ -18,6 +18,7 @@
 #include "level/level_bundle.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "services/system_service.h"
 
 namespace Bayline::App {
 
@@ -53,6 +54,12 @@ int Run(const Options& opt) {
     return 2;
   }
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
+  if (opt.offline) Engine::Platform::OverrideReachability(false);
+  using ConsentMode = Quillon::HyperCasual::SystemService::ConsentMode;
+  Quillon::HyperCasual::SystemService::consentMode = opt.consent == "ask"       ? ConsentMode::Ask
+                                                     : opt.consent == "granted" ? ConsentMode::Granted
+                                                     : opt.consent == "denied"  ? ConsentMode::Denied
+                                                                                : ConsentMode::Default;
 
   // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
   Engine::App::InstallStopSignalHandlers();

@@ -16,6 +16,8 @@ struct Options {
   int autoplay = 0;     // levels to clear by drawing their hint lines (0: none)
   std::string script;   // timed pointer events to replay
   std::string events;   // where the game's event log goes
+  std::string consent;  // "ask", "granted", "denied"; empty: as the player answers
+  bool offline = false;  // the platform reports no connection
 };
 
 int Run(const Options& options);

@@ -41,6 +41,8 @@ class HouseAdView {
   Engine::UI::Button* closeButton() const;
   bool closable() const { return closable_; }
   bool personalised() const { return personalised_; }
+  HouseAdKind kind() const { return kind_; }
+  bool rewardEarned() const { return rewardEarned_; }
   /// The text of the countdown label ("Close in 3", "Reward in 12", ...).
   std::string countdownText() const;
 

@@ -333,6 +333,8 @@ void SystemService::RecordConsent(bool granted, const char* source) {
   Bayline::GameEvents::Emit("consent", {{"answer", granted ? "granted" : "denied"}, {"source", source}});
 }
 
+bool SystemService::ConsentApplies() const { return ads() && ads()->ConsentApplies(); }
+
 void SystemService::SetAdPlacement(const std::string& placement) { ads()->SetPlacement(placement); }
 
 void SystemService::InitializeFirebase(bool isInChina) {

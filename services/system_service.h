@@ -187,6 +187,8 @@ class SystemService : public Engine::Component, public IVibrator {
   /// The question is settled for this run (answered, or not needed here).
   bool consentSettled() const { return consentSettled_; }
   bool consentDialogOpen() const { return consentDialogOpen_; }
+  /// The ad network reports that consent is asked for here.
+  bool ConsentApplies() const;
   /// Names the placement of the next ad request, for the event log.
   void SetAdPlacement(const std::string& placement);
 

@@ -354,7 +354,7 @@ Engine::Routine AdService::CoShowInterstitial() {
   if (adKeys && mediation && adKeys->MaxInterstitialAdUnitId() && IsLoaded(interstitialLoadTimer)) {
     playing_ = true;
     showingFormat_ = kInterstitial;
-    Events::Emit("ad_show", {{"format", kInterstitial}, {"placement", placement_}, {"personalised", HasUserConsent()}});
+    Events::Emit("ad_show", {{"format", kInterstitial}, {"placement", placement_}, {"personalised", !ConsentApplies() || HasUserConsent()}});
     mediation->ShowInterstitial(*adKeys->MaxInterstitialAdUnitId());
     co_await CoWaitAd(interstitialLength);
     if (!self) co_return;
@@ -372,7 +372,7 @@ Engine::Routine AdService::CoShowRewarded() {
   if (adKeys && mediation && adKeys->MaxRewardedAdUnitId() && IsLoaded(rewardedLoadTimer)) {
     playing_ = true;
     showingFormat_ = kRewarded;
-    Events::Emit("ad_show", {{"format", kRewarded}, {"placement", placement_}, {"personalised", HasUserConsent()}});
+    Events::Emit("ad_show", {{"format", kRewarded}, {"placement", placement_}, {"personalised", !ConsentApplies() || HasUserConsent()}});
     mediation->ShowRewardedAd(*adKeys->MaxRewardedAdUnitId());
     co_await CoWaitAd(rewardedLength);
     if (!self) co_return;
@@ -487,14 +487,14 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
   parts.attribution = std::make_shared<Sdk::LocalAttribution>();
 
   // The emergency button draws above the house ads but covers none of their controls: a small
-  // pill in the bottom-left corner, where no house ad draws anything, that takes touches only
-  // where it is drawn. It shows only once an ad is long overdue.
+  // pill in the bottom-left corner, above the banner and below the house ads' buttons, that
+  // takes touches only where it is drawn. It shows only once an ad is long overdue.
   Engine::Object* canvasObj = Engine::Object::Create("EmergencyCanvas", &root->transform());
   canvasObj->AddComponent<Engine::Canvas>().sortingOrder = network.settings.sortingOrder + 1;
   canvasObj->AddComponent<Engine::UI::CanvasScaler>();
   namespace Build = Engine::UI::Build;
   auto& face = Build::Image(&canvasObj->transform(), "EmergencyNextButton",
-                            {.anchor = {0, 0}, .position = {190, 64}, .size = {300, 96}},
+                            {.anchor = {0, 0}, .position = {190, 215}, .size = {300, 96}},
                             {.color = {0.08f, 0.09f, 0.12f, 0.85f},
                              .sprite = Engine::UI::Shapes::RoundedRect(48),
                              .raycastTarget = true});

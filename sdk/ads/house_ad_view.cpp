@@ -67,7 +67,7 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
   Build::Text(t, "AdTagText", {.anchor = {0, 1}, .position = {90, -70}, .size = {120, 64}},
               {.text = "Ad", .size = 40, .color = kNight, .wrap = false});
   if (!personalised)
-    Build::Text(t, "NotPersonalised", {.anchor = {0, 1}, .pivot = {0, 0.5f}, .position = {30, -130}, .size = {500, 44}},
+    Build::Text(t, "NotPersonalised", {.anchor = {0, 1}, .pivot = {0, 0.5f}, .position = {30, -132}, .size = {380, 36}},
                 {.text = "Not personalised", .size = 32, .color = {1, 1, 1, 0.7f}, .alignment = UI::TextAnchor::MiddleLeft,
                  .wrap = false});
 
@@ -81,7 +81,7 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
                             {.color = kCarColors[2]});
   Build::Text(&play.transform(), "PlayNowText", {.size = {640, 170}},
               {.text = kind == HouseAdKind::Rewarded ? "WATCH TO WIN" : "PLAY FREE",
-               .size = 84,
+               .size = 72,  // "WATCH TO WIN" fits inside the button
                .color = kWhite,
                .wrap = false});
 

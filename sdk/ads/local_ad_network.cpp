@@ -310,7 +310,8 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   showing_->unit = adUnitId;
   showing_->format = format;
   showing_->closeLost = closeLost;
-  showing_->personalised = HasUserConsent();
+  // Where consent is asked for, only a "yes" gets ads picked for the player.
+  showing_->personalised = settings.consentDialogState != ConsentDialogState::Applies || HasUserConsent();
   showing_->view = std::make_unique<HouseAdView>(
       CanvasTransform(), format == Format::Interstitial ? HouseAdKind::Interstitial : HouseAdKind::Rewarded,
       [this] { Close(); }, showing_->personalised);

@@ -23,8 +23,9 @@ enum class HouseAdKind { Interstitial, Rewarded };
 class HouseAdView {
  public:
   /// Builds the ad under `canvas` (a stretched panel that takes every touch). `onClose` runs
-  /// when the close button is clicked while it is shown.
-  HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose);
+  /// when the close button is clicked while it is shown. An ad shown without the player's
+  /// consent (`personalised` false) says so under its "Ad" tag.
+  HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose, bool personalised = true);
   ~HouseAdView();
   HouseAdView(const HouseAdView&) = delete;
   HouseAdView& operator=(const HouseAdView&) = delete;
@@ -39,6 +40,9 @@ class HouseAdView {
   Engine::Object* root() const;
   Engine::UI::Button* closeButton() const;
   bool closable() const { return closable_; }
+  bool personalised() const { return personalised_; }
+  HouseAdKind kind() const { return kind_; }
+  bool rewardEarned() const { return rewardEarned_; }
   /// The text of the countdown label ("Close in 3", "Reward in 12", ...).
   std::string countdownText() const;
 
@@ -51,6 +55,7 @@ class HouseAdView {
   Engine::Ref<Engine::UI::Text> headline_;
   bool closable_ = false;
   bool rewardEarned_ = false;
+  bool personalised_ = true;
 };
 
 /// The banner strip; hidden until shown.

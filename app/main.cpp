@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
   cli.add_option("--screen", opt.screen, "Open one screen directly on the current record:" + screens)->check(kNotEmpty);
   cli.add_option("--ab", opt.ab, "A/B test groups of this run, e.g. TitleVersion_300,Undo_on,CoinReward_roulette")
       ->check(kNotEmpty);
+  cli.add_option("--consent", opt.consent,
+                 "Answer the consent question for this run (ask: show the dialog even if answered before)")
+      ->check(CLI::IsMember({"ask", "granted", "denied"}));
+  cli.add_flag("--offline", opt.offline, "The device reports no connection (ads, analytics and the game go offline)");
 
   // Authoring tools for level templates.
   Bayline::App::LevelsOptions levels;

@@ -96,6 +96,12 @@ int Play(const Options& opt) {
   if (!opt.lang.empty()) Engine::Platform::OverrideLanguage(Engine::Platform::ParseLanguage(opt.lang));
   // From here a crash leaves a report in the data folder; the next launch sends it.
   Engine::CrashReport::Install(Engine::Platform::dataPath, Engine::Platform::version + " " + Engine::Platform::identifier);
+  if (opt.offline) Engine::Platform::OverrideReachability(false);
+  using ConsentMode = Quillon::HyperCasual::SystemService::ConsentMode;
+  Quillon::HyperCasual::SystemService::consentMode = opt.consent == "ask"       ? ConsentMode::Ask
+                                                     : opt.consent == "granted" ? ConsentMode::Granted
+                                                     : opt.consent == "denied"  ? ConsentMode::Denied
+                                                                                : ConsentMode::Default;
 
   // SIGTERM and SIGINT end the run through the normal shutdown, saves included.
   Engine::App::InstallStopSignalHandlers();

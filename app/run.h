@@ -22,6 +22,8 @@ struct Options {
   std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
   bool thumbnails = false;  // headless: write the level-end thumbnails too (a window always does)
   std::string notificationResponse;  // the reminder whose click started the game
+  std::string consent;  // "ask", "granted", "denied"; empty: as the player answers
+  bool offline = false;  // the platform reports no connection
 };
 
 /// Sets the screen's size for a headless run (--size, else 540 x 960), with its screen area.

@@ -11,6 +11,14 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/event_system.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "core/core.h"
+#include "sdk/ads/house_ad_view.h"
+#include "sdk/ads/local_ad_network.h"
+#include "services/ad_service.h"
+#include "services/system_service.h"
 #include "level/car.h"
 #include "level/level.h"
 #include "level/vehicle.h"
@@ -127,6 +135,7 @@ void Autoplayer::BeforeFrame() {
   if (done_) return;
   Engine::EventSystem* events = Events();
   if (!events) return;
+  if (AnswerAd(*events)) return;
   if (host_->clearedCount() > seenClears_) {
     cleared_ += host_->clearedCount() - seenClears_;
     seenClears_ = host_->clearedCount();
@@ -178,6 +187,41 @@ void Autoplayer::BeforeFrame() {
                " s after drawing its hint lines";
     done_ = true;
   }
+}
+
+namespace {
+constexpr int kAdPointer = 31;  // apart from the drawing fingers
+
+Engine::Vec2 ScreenCentre(Engine::Object& o) {
+  Engine::Vec3 c[4];
+  Engine::GetRectTransform(o).GetWorldCorners(c);
+  return Engine::RectTransformUtility::WorldToScreenPoint(nullptr, (c[0] + c[2]) * 0.5f);
+}
+}  // namespace
+
+bool Autoplayer::AnswerAd(Engine::EventSystem& events) {
+  if (adTapDown_) {
+    events.InjectPointerUp(kAdPointer, adTapAt_);
+    adTapDown_ = false;
+    return true;
+  }
+  // Headless runs close the house ads by themselves.
+  if (Engine::Platform::headless || !Core::instance || !Core::instance->SystemService()) return false;
+  auto* service = dynamic_cast<Quillon::HyperCasual::AdService*>(Core::instance->SystemService()->adService);
+  if (!service) return false;
+  Engine::Object* target = nullptr;
+  if (auto* next = service->emergencyNextButton.get(); next && next->gameObject().activeInHierarchy()) {
+    target = &next->gameObject();
+  } else if (auto* network = dynamic_cast<Sdk::LocalAdNetwork*>(service->mediation)) {
+    Sdk::HouseAdView* ad = network->houseAd();
+    const bool watched = ad && ad->closable() && (ad->kind() == Sdk::HouseAdKind::Interstitial || ad->rewardEarned());
+    if (watched && ad->closeButton()) target = &ad->closeButton()->gameObject();
+  }
+  if (!target) return service->AdPlaying();
+  adTapAt_ = ScreenCentre(*target);
+  events.InjectPointerDown(kAdPointer, adTapAt_);
+  adTapDown_ = true;
+  return true;
 }
 
 bool ScriptPlayer::ParseLine(const std::string& line, Entry& out, std::string& error) {

@@ -11,6 +11,10 @@
 
 #include "engine/core/math.h"
 
+namespace Engine {
+class EventSystem;
+}
+
 namespace Bayline {
 
 class GameSceneManager;
@@ -82,6 +86,11 @@ class Autoplayer {
   int step_ = -1;  // -1: not drawing yet
   float waited_ = 0;
   std::vector<Stroke> strokes_;
+  /// In a window nobody closes the house ads: taps their close button (or an overdue ad's
+  /// emergency button) as a player who watches each to its end would. True while it is busy.
+  bool AnswerAd(Engine::EventSystem& events);
+  bool adTapDown_ = false;
+  Engine::Vec2 adTapAt_{0, 0};
   bool done_ = false;
   std::string failure_;
 };

@@ -62,6 +62,7 @@ struct LocalizationKey {
   static constexpr const char* consentMessage = "consent_message";
   static constexpr const char* consentPolicy = "consent_policy";
   static constexpr const char* consentAccept = "consent_accept";
+  static constexpr const char* consentDecline = "consent_decline";
   /// The store's review sheet ("{0}": the game's name).
   static constexpr const char* storeReviewTitle = "store_review_title";
   static constexpr const char* storeReviewPrompt = "store_review_prompt";
@@ -76,6 +77,7 @@ struct LocalizationKey {
   static constexpr const char* houseAdRewardIn = "house_ad_reward_in";
   static constexpr const char* houseAdRewardEarned = "house_ad_reward_earned";
   static constexpr const char* houseAdTagline = "house_ad_tagline";
+  static constexpr const char* houseAdNotPersonalised = "house_ad_not_personalised";
   static constexpr const char* adNext = "ad_next";
   /// Saving has stopped working (a full device, a data folder that cannot be written).
   static constexpr const char* saveFailed = "save_failed";
@@ -119,10 +121,10 @@ struct LocalizationKey {
       bossAccept,         levelNumber,
       skinTabCoin, skinTabRare, skinTabSurprise, skinTabKey, skinSurpriseHint, skinKeyHint, skinClose, skinLevels,
       resultMissionLevels, resultMissionPark, resultMissionCoins,
-      consentTitle, consentMessage, consentPolicy, consentAccept,
+      consentTitle, consentMessage, consentPolicy, consentAccept, consentDecline,
       storeReviewTitle, storeReviewPrompt, storeReviewNotNow, storeReviewSubmit,
       adTag, houseAdSubtitle, houseAdPlayFree, houseAdWatchToWin, houseAdCloseIn, houseAdRewardIn,
-      houseAdRewardEarned, houseAdTagline, adNext,
+      houseAdRewardEarned, houseAdTagline, houseAdNotPersonalised, adNext,
       titleTapToPlay, titleLoginBonus, challengeHeader, resultDailyMissions, saveFailed,
       loginBonusDay, loginBonusClaim, loginBonusNewCar,
       levelClear, gameTutorial, surpriseRewardCoins, surpriseRewardNewCar,

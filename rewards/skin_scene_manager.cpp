@@ -31,6 +31,7 @@
 #include "core/core.h"
 #include "level/level_bundle.h"
 #include "rewards/reward_scenes.h"
+#include "services/system_service.h"
 
 namespace Bayline {
 
@@ -193,6 +194,12 @@ void SkinSceneManager::Start() {
 void SkinSceneManager::Update() {
   // The price and the button's tint follow the coins, which other screens may change.
   if (_shown && _screenRoot) UpdateFooter();
+  // The padlock shows where consent is asked for (known once the ad network has started).
+  if (_shown && _privacyButton) {
+    auto* hub = Core::instance ? Core::instance->SystemService() : nullptr;
+    const bool applies = hub && hub->ConsentApplies();
+    if (_privacyButton->activeSelf() != applies) _privacyButton->SetActive(applies);
+  }
 }
 
 bool SkinSceneManager::visible() const { return _shown; }
@@ -206,6 +213,11 @@ void SkinSceneManager::Show(int levelCompleteCount, const LevelBundle* levelBund
   if (_screenRoot) _screenRoot->SetActive(true);
   if (_fullScreenCanvas) _fullScreenCanvas->gameObject().SetActive(true);
   if (_levelSelectButton) _levelSelectButton->SetActive(true);
+}
+
+void SkinSceneManager::OnClickPrivacyButton() {
+  // The player may change the consent answer here; the dialog records the new one.
+  if (auto* hub = Core::instance ? Core::instance->SystemService() : nullptr) hub->StartRoutine(hub->CoShowGdprDialog());
 }
 
 void SkinSceneManager::Prepare(CompleteDelegate callback) {
@@ -780,6 +792,15 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   ps.fieldOfView = 26;
   ps.lookOffset = {0, 0.7f, 0};
   Rewards::PreviewStage preview = Rewards::MakePreviewStage("PreviewStage", &stages->transform(), ps, &previewRaw);
+  // A small padlock in the panel's corner opens the consent question again.
+  Engine::Ref<SkinSceneManager> self(&m);
+  auto& privacy = Kit::RoundButton(&previewPanel->transform(), "Privacy",
+                                   {.anchor = {1, 1}, .position = {-62, -62}, .size = {84, 84}},
+                                   {.color = {0.16f, 0.42f, 0.93f, 1}, .icon = Kit::LockIcon()}, [self] {
+                                     if (SkinSceneManager* mm = self.get()) mm->OnClickPrivacyButton();
+                                   });
+  m._privacyButton = &privacy.gameObject();
+  privacy.gameObject().SetActive(false);
   m._carSkinRoot = preview.modelRoot;
   // The stand-in model when the chosen skin cannot be built: the plain sedan everybody owns.
   Engine::Object* fallback = Engine::Object::Create("DefaultCarSkin", preview.modelRoot);

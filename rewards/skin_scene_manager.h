@@ -130,6 +130,8 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   KeyCounter* _keyCounter = nullptr;
   VibrationButton* _vibrationButton = nullptr;
   Engine::Object* _levelSelectButton = nullptr;
+  /// Opens the consent dialog again; shown only where consent is asked for.
+  Engine::Object* _privacyButton = nullptr;
   Engine::Transform* _fullScreenCanvas = nullptr;
   Engine::Canvas* _uiCanvas = nullptr;
   /// Tabs of the four kinds: each highlights while a page of its kind shows, and a tap pages to
@@ -164,6 +166,7 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   void OnClickUnlock();
   void OnClickCloseButton();
   void OnClickLevelSelection();
+  void OnClickPrivacyButton();
 
   bool CanUnlockByCoin() const;
   Data::Reward::Type GetCurrentRewardType() const;

@@ -62,6 +62,7 @@ Engine::Routine AdManager::CoShowInterstitial(float gameTime) {
   _interstitialTimer = 0;
   _playingPlacement = AdPlacement::Interstitial;
   if (_systemService) {
+    _systemService->SetAdPlacement(AdPlacementName(AdPlacement::Interstitial));
     co_await _systemService->CoShowInterstitial();
     if (_systemService->LastAdShown()) {
       _lastSucceeded = true;
@@ -75,6 +76,7 @@ Engine::Routine AdManager::CoShowRewarded(AdPlacement placement) {
   _lastSucceeded = false;
   _playingPlacement = placement;
   if (_systemService) {
+    _systemService->SetAdPlacement(AdPlacementName(placement));
     co_await _systemService->CoShowRewarded();
     _systemService->LoadRewarded();
     if (_systemService->LastRewardedReceived()) {

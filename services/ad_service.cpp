@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/game_events.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/shapes.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_build.h"
 #include "sdk/ads/ad_sdk.h"
@@ -23,6 +25,12 @@ namespace Quillon::HyperCasual {
 
 namespace TN = TextNumber;
 using Param = FirebaseWrapper::Param;
+namespace Events = Bayline::GameEvents;
+
+namespace {
+constexpr const char* kInterstitial = "interstitial";
+constexpr const char* kRewarded = "rewarded";
+}  // namespace
 
 AdService::AdService() : alive_(std::make_shared<bool>(true)) {
   reapplyAudioConfiguration = [] { Engine::Audio::Init(); };
@@ -80,6 +88,9 @@ Engine::Routine AdService::CoStart(SystemService* hub, FirebaseWrapper* analytic
     headerBiddingEnabled_ = true;
   }
 
+  // Without a started SDK (no mediation key) nothing is ever loaded or shown.
+  sdkReady_ = sdkUp;
+  if (!sdkUp || !adKeys->MaxRewardedAdUnitId()) rewardedLoadTimer = kIdle;
   if (sdkUp) {
     RegisterEvents();
     if (adKeys->MaxInterstitialAdUnitId()) interstitialLoadTimer = kQueueNow;
@@ -99,10 +110,12 @@ Engine::Routine AdService::CoStart(SystemService* hub, FirebaseWrapper* analytic
                code.find("CHINA") != std::string::npos;
   Engine::Log::Info("CountryCode: " + code + " isInChina=" + TN::Bool(isInChina_));
 
+  consentDialogState_ = int(config.consentDialogState);
   if (mediation && mediation->HasUserConsent()) {
     needGdprDialog_ = false;
   } else {
-    needGdprDialog_ = config.consentDialogState == Sdk::ConsentDialogState::Applies;
+    // A kept refusal is an answer too: the dialog is not needed again.
+    needGdprDialog_ = config.consentDialogState == Sdk::ConsentDialogState::Applies && !mediation->IsUserConsentSet();
     Engine::Log::Info(std::string("ConsentDialogState: ") + Sdk::ConsentDialogStateName(config.consentDialogState));
   }
   startFinished_ = true;
@@ -125,11 +138,13 @@ void AdService::RegisterEvents() {
         [this, guard](const std::string&, const Sdk::AdError&, const Sdk::AdInfo&) {
           if (!guard()) return;
           if (firebase) firebase->AddErrorEvent("AddService.InterstitialDisplayFailed");
+          if (playing_) LogClose(kInterstitial, "display_failed", false);
           playing_ = false;
           interstitialLoadTimer = kQueueNow;
         });
     m.interstitial.OnAdHidden.Add([this, guard](const std::string&, const Sdk::AdInfo&) {
       if (!guard()) return;
+      if (playing_) LogClose(kInterstitial, "closed", true);
       playing_ = false;
       lastAdShown_ = true;
       interstitialLoadTimer = kQueueNow;
@@ -137,20 +152,24 @@ void AdService::RegisterEvents() {
     m.interstitial.OnAdRevenuePaid.Add([this, guard](const std::string&, const Sdk::AdInfo& info) {
       if (guard()) OnRevenue("interstitial", info.revenue);
     });
-    m.interstitial.OnAdLoadFailed.Add([this, guard](const std::string&, const Sdk::AdError&) {
-      if (guard()) OnInterstitialLoadFailed();
+    m.interstitial.OnAdLoadFailed.Add([this, guard](const std::string& unit, const Sdk::AdError& error) {
+      if (!guard()) return;
+      Events::Emit("ad_failed", {{"format", kInterstitial}, {"unit", unit}, {"error", error.message}, {"code", error.code}});
+      OnInterstitialLoadFailed();
     });
   }
   if (adKeys->MaxRewardedAdUnitId()) {
     m.rewarded.OnAdDisplayFailed.Add([this, guard](const std::string&, const Sdk::AdError&, const Sdk::AdInfo&) {
       if (!guard()) return;
       if (firebase) firebase->AddErrorEvent("AddService.RewardedDisplayFailed");
+      if (playing_) LogClose(kRewarded, "display_failed", false);
       playing_ = false;
       rewardedLoadTimer = kIdle;
       if (!lastRewardedReceived_) LoadRewarded();
     });
     m.rewarded.OnAdHidden.Add([this, guard](const std::string&, const Sdk::AdInfo&) {
       if (!guard()) return;
+      if (playing_) LogClose(kRewarded, "closed", lastRewardedReceived_);
       playing_ = false;
       rewardedLoadTimer = kIdle;
       // After an earned reward the next load waits for the game's next LoadRewarded call.
@@ -161,10 +180,14 @@ void AdService::RegisterEvents() {
       if (guard()) OnRevenue("rewarded", info.revenue);
     });
     m.rewarded.OnAdReceivedReward.Add([this, guard](const std::string&, const Sdk::AdInfo&) {
-      if (guard()) lastRewardedReceived_ = true;
+      if (!guard()) return;
+      lastRewardedReceived_ = true;
+      Events::Emit("ad_reward", {{"format", kRewarded}, {"placement", placement_}});
     });
-    m.rewarded.OnAdLoadFailed.Add([this, guard](const std::string&, const Sdk::AdError&) {
-      if (guard()) OnRewardedLoadFailed();
+    m.rewarded.OnAdLoadFailed.Add([this, guard](const std::string& unit, const Sdk::AdError& error) {
+      if (!guard()) return;
+      Events::Emit("ad_failed", {{"format", kRewarded}, {"unit", unit}, {"error", error.message}, {"code", error.code}});
+      OnRewardedLoadFailed();
     });
   }
 }
@@ -172,7 +195,8 @@ void AdService::RegisterEvents() {
 // ---- per frame --------------------------------------------------------------------------------
 
 void AdService::ManualUpdate() {
-  if (!adKeys || !mediation) return;
+  // Nothing is asked of the SDK before it has started and consent is settled.
+  if (!adKeys || !mediation || !sdkReady_ || !consentSettled_) return;
   const float dt = Engine::Time::unscaledDeltaTime;
 
   // At most one format counts down per frame, and a rewarded load in flight holds the
@@ -194,11 +218,13 @@ void AdService::ManualUpdate() {
       if (auto unit = adKeys->MaxRewardedAdUnitId(); unit && mediation->IsRewardedAdReady(*unit)) {
         rewardedLoadTimer = kLoaded;
         rewardedLoadFailCount = 0;
+        Events::Emit("ad_loaded", {{"format", kRewarded}, {"unit", *unit}});
       }
     if (IsLoading(interstitialLoadTimer))
       if (auto unit = adKeys->MaxInterstitialAdUnitId(); unit && mediation->IsInterstitialReady(*unit)) {
         interstitialLoadTimer = kLoaded;
         interstitialLoadFailCount = 0;
+        Events::Emit("ad_loaded", {{"format", kInterstitial}, {"unit", *unit}});
       }
     loadStateCheckTimer = checkLoadStateInterval;
   }
@@ -214,9 +240,13 @@ void AdService::ManualUpdate() {
 
 void AdService::LoadInterstitialAd() {
   auto unit = adKeys->MaxInterstitialAdUnitId();
-  if (!unit) return;
+  if (!unit) {
+    interstitialLoadTimer = kIdle;  // no unit: the format is off, and stays out of the way
+    return;
+  }
   if (!Online()) {
     // Offline the wait never grows: the next attempt comes 2 seconds later.
+    Events::Emit("ad_failed", {{"format", kInterstitial}, {"unit", *unit}, {"error", "offline"}, {"code", 0}});
     interstitialLoadFailCount = 0;
     OnInterstitialLoadFailed();
     return;
@@ -234,8 +264,12 @@ void AdService::LoadInterstitialAd() {
 
 void AdService::LoadRewardedAd() {
   auto unit = adKeys->MaxRewardedAdUnitId();
-  if (!unit) return;
+  if (!unit) {
+    rewardedLoadTimer = kIdle;
+    return;
+  }
   if (!Online()) {
+    Events::Emit("ad_failed", {{"format", kRewarded}, {"unit", *unit}, {"error", "offline"}, {"code", 0}});
     rewardedLoadFailCount = 0;
     OnRewardedLoadFailed();
     return;
@@ -270,12 +304,14 @@ void AdService::LoadAfterBid(const std::string& slot, const std::string& unit, S
 }
 
 void AdService::MediatedLoadInterstitial() {
+  Events::Emit("ad_load", {{"format", kInterstitial}, {"unit", *adKeys->MaxInterstitialAdUnitId()}});
   mediation->LoadInterstitial(*adKeys->MaxInterstitialAdUnitId());
   interstitialLoadTimer = 0;
   Engine::Log::Info("LoadInterstitial");
 }
 
 void AdService::MediatedLoadRewarded() {
+  Events::Emit("ad_load", {{"format", kRewarded}, {"unit", *adKeys->MaxRewardedAdUnitId()}});
   mediation->LoadRewardedAd(*adKeys->MaxRewardedAdUnitId());
   rewardedLoadTimer = 0;
   Engine::Log::Info("LoadRewarded");
@@ -303,6 +339,11 @@ void AdService::LoadRewarded() {
   Engine::Log::Info(std::string("LoadRewarded: ") + TN::Bool(IsLoading(rewardedLoadTimer)) + " " +
                     TN::Bool(IsLoaded(rewardedLoadTimer)) + " T=" + TN::Format(rewardedLoadTimer));
   if (IsLoaded(rewardedLoadTimer) || IsLoading(rewardedLoadTimer)) return;
+  // Without a started SDK or a rewarded unit the format is off: a queued load would never be
+  // answered and would hold the interstitial queue back for good.
+  // (Asked for before start-up has found out, the load waits in the queue: ManualUpdate sends
+  // nothing before the SDK is up, and start-up drops it when the format turns out to be off.)
+  if (startFinished_ && (!sdkReady_ || !adKeys->MaxRewardedAdUnitId())) return;
   rewardedLoadTimer = kQueueNow;
 }
 
@@ -315,11 +356,14 @@ Engine::Routine AdService::CoShowInterstitial() {
   lastAdShown_ = false;
   if (adKeys && mediation && adKeys->MaxInterstitialAdUnitId() && IsLoaded(interstitialLoadTimer)) {
     playing_ = true;
+    showingFormat_ = kInterstitial;
+    Events::Emit("ad_show", {{"format", kInterstitial}, {"placement", placement_}, {"personalised", !ConsentApplies() || HasUserConsent()}});
     mediation->ShowInterstitial(*adKeys->MaxInterstitialAdUnitId());
-    co_await CoWaitAd();
+    co_await CoWaitAd(interstitialLength);
     if (!self) co_return;
   }
   SetEmergencyButtonVisible(false);
+  placement_.clear();
 }
 
 Engine::Routine AdService::CoShowRewarded() {
@@ -330,19 +374,23 @@ Engine::Routine AdService::CoShowRewarded() {
   lastAdShown_ = false;
   if (adKeys && mediation && adKeys->MaxRewardedAdUnitId() && IsLoaded(rewardedLoadTimer)) {
     playing_ = true;
+    showingFormat_ = kRewarded;
+    Events::Emit("ad_show", {{"format", kRewarded}, {"placement", placement_}, {"personalised", !ConsentApplies() || HasUserConsent()}});
     mediation->ShowRewardedAd(*adKeys->MaxRewardedAdUnitId());
-    co_await CoWaitAd();
+    co_await CoWaitAd(rewardedLength);
     if (!self) co_return;
   }
   SetEmergencyButtonVisible(false);
+  placement_.clear();
 }
 
-Engine::Routine AdService::CoWaitAd() {
+Engine::Routine AdService::CoWaitAd(float length) {
   Engine::Ref<AdService> self(this);
   float elapsed = 0;
+  const float overdue = std::max(length, 0.0f) + std::max(emergencyNextButtonWaitTime, 0.0f);
   while (self && self->playing_) {
     elapsed += Engine::Time::unscaledDeltaTime;
-    if (elapsed >= emergencyNextButtonWaitTime) SetEmergencyButtonVisible(true);
+    if (elapsed >= overdue) SetEmergencyButtonVisible(true);
     co_await Engine::NextFrame();
   }
   if (!self) co_return;
@@ -351,6 +399,7 @@ Engine::Routine AdService::CoWaitAd() {
 
 void AdService::OnClickEmergencyNextButton() {
   Engine::Log::Info("AdService.OnClickEmergencyNextButton");
+  if (playing_) LogClose(showingFormat_, "emergency", showingFormat_ == kRewarded && lastRewardedReceived_);
   playing_ = false;
   lastAdShown_ = true;
   SetEmergencyButtonVisible(false);
@@ -366,10 +415,29 @@ void AdService::SetHasUserConsent(bool consent) {
 
 bool AdService::HasUserConsent() const { return mediation && mediation->HasUserConsent(); }
 
+bool AdService::ConsentApplies() const { return consentDialogState_ == int(Sdk::ConsentDialogState::Applies); }
+
+std::optional<bool> AdService::StoredConsent() const {
+  if (!mediation || !mediation->IsUserConsentSet()) return std::nullopt;
+  return mediation->HasUserConsent();
+}
+
+void AdService::SettleConsent(std::optional<bool> granted) {
+  if (granted) SetHasUserConsent(*granted);
+  if (granted || !ConsentApplies()) needGdprDialog_ = false;
+  consentSettled_ = true;
+}
+
+void AdService::LogClose(const char* format, const char* how, bool watched) {
+  Events::Emit("ad_close", {{"format", format}, {"placement", placement_}, {"watched", watched}, {"how", how}});
+}
+
 // ---- revenue and display ads ------------------------------------------------------------------
 
 void AdService::OnRevenue(const char* placement, double amount) {
-  if (!(amount > 0) || !firebase) return;
+  if (!(amount > 0)) return;
+  Events::Emit("ad_revenue", {{"format", placement}, {"value", amount}});
+  if (!firebase) return;
   firebase->AddEvent("qn_revenue", {Param("placement", placement), Param("revenue", amount)});
 }
 
@@ -429,35 +497,44 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
     t.rewardIn = LocalText(Key::houseAdRewardIn, t.rewardIn);
     t.rewardEarned = LocalText(Key::houseAdRewardEarned, t.rewardEarned);
     t.bannerTagline = LocalText(Key::houseAdTagline, t.bannerTagline);
+    t.notPersonalised = LocalText(Key::houseAdNotPersonalised, t.notPersonalised);
     return t;
   };
   parts.headerBidding = std::make_shared<Sdk::LocalHeaderBidding>(&network.settings);
   network.headerBidding = parts.headerBidding.get();
   parts.attribution = std::make_shared<Sdk::LocalAttribution>();
 
-  // The emergency button draws above the house ads, over the whole screen.
+  // The emergency button draws above the house ads but covers none of their controls: a small
+  // pill in the bottom-left corner, above the banner and below the house ads' buttons, that
+  // takes touches only where it is drawn. It shows only once an ad is long overdue.
   Engine::Object* canvasObj = Engine::Object::Create("EmergencyCanvas", &root->transform());
   canvasObj->AddComponent<Engine::Canvas>().sortingOrder = network.settings.sortingOrder + 1;
   canvasObj->AddComponent<Engine::UI::CanvasScaler>();
   namespace Build = Engine::UI::Build;
-  auto& veil = Build::Image(&canvasObj->transform(), "EmergencyNextButton", Engine::UI::UiRect::Fill(),
-                            {.color = {0, 0, 0, 0.35f}, .raycastTarget = true});
-  Engine::Object* buttonObj = &veil.gameObject();
-  auto& button = buttonObj->AddComponent<Engine::UI::Button>();
-  button.targetGraphic = &veil;
-  Build::Text(&buttonObj->transform(), "Label", {.anchor = {0.5f, 0}, .position = {0, 420}, .size = {900, 160}},
+  auto& face = Build::Image(&canvasObj->transform(), "EmergencyNextButton",
+                            {.anchor = {0, 0}, .position = {190, 215}, .size = {300, 96}},
+                            {.color = {0.08f, 0.09f, 0.12f, 0.85f},
+                             .sprite = Engine::UI::Shapes::RoundedRect(48),
+                             .raycastTarget = true});
+  Engine::Object* buttonObj = &face.gameObject();
+  auto& button = Build::AddButton(*buttonObj, face);
+  Build::Text(&buttonObj->transform(), "Label", {.size = {300, 96}},
               {.text = Bayline::Localization::LocalText(Bayline::Localization::LocalizationKey::adNext, "NEXT \xE2\x96\xB6"),
-               .size = 96});
+               .size = 48});
   buttonObj->SetActive(false);
 
   auto& service = root->AddComponent<AdService>();
   service.emergencyNextButton = &button;
+  // The house ads' own lengths: the button waits for those plus its grace.
+  service.interstitialLength = network.settings.interstitialCloseDelay;
+  service.rewardedLength = network.settings.rewardedLength;
   service.mediation = &network;
   service.headerBidding = parts.headerBidding;
   auto& wrapper = root->AddComponent<ScalabilityAdWrapper>();
   wrapper.mediation = &network;
   wrapper.headerBidding = parts.headerBidding;
   wrapper.attribution = parts.attribution;
+  wrapper.adRequestsAllowed = [svc = Engine::Ref<AdService>(&service)] { return svc && svc->consentSettled(); };
   service.wrapper = &wrapper;
   parts.service = &service;
   parts.wrapper = &wrapper;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/object.h"
@@ -54,9 +55,17 @@ class AdService : public Engine::Component, public IAdService {
   static bool IsIdle(float timer) { return timer <= -1e10f; }
 
   // ---- template fields ----
-  float emergencyNextButtonWaitTime = 5;  // seconds an ad may play before the button appears
-  float checkLoadStateInterval = 1;       // seconds between readiness polls
-  /// Full-screen "next" button above the ad; hidden except while an ad overruns.
+  /// Seconds an ad may stay past its own length before the emergency button appears. An ad
+  /// that long overdue has failed to close (its close was never reported); a working ad, with
+  /// its own close button and countdown, never meets the button.
+  float emergencyNextButtonWaitTime = 10;
+  /// The formats' own lengths: an interstitial's wait before it may be closed, a rewarded
+  /// video's time to its reward. The vendors' longest are 30 s; the local network sets its own.
+  float interstitialLength = 30;
+  float rewardedLength = 30;
+  float checkLoadStateInterval = 1;  // seconds between readiness polls
+  /// A small "next" button in a corner where no ad has a control; hidden except while an ad
+  /// has overrun. It takes touches only where it is drawn.
   Engine::Ref<Engine::UI::Button> emergencyNextButton;
 
   // ---- platform bindings (set by CreateAdService; a phone build or a test swaps them) ----
@@ -108,6 +117,15 @@ class AdService : public Engine::Component, public IAdService {
   void ShowMediationDebugger() override;
   void SetHasUserConsent(bool consent) override;
   bool HasUserConsent() const override;
+  bool ConsentApplies() const override;
+  std::optional<bool> StoredConsent() const override;
+  void SettleConsent(std::optional<bool> granted) override;
+  /// Ignored while an ad plays (that ad keeps its placement).
+  void SetPlacement(const std::string& placement) override {
+    if (!playing_) placement_ = placement;
+  }
+  /// Consent is settled: ad requests may go out (before that none does, banner included).
+  bool consentSettled() const { return consentSettled_; }
 
   bool Playing() const { return playing_; }
   bool startFinished() const { return startFinished_; }
@@ -123,7 +141,8 @@ class AdService : public Engine::Component, public IAdService {
   bool immersiveEventsHandled() const { return immersiveHandled_; }
 
  private:
-  Engine::Routine CoWaitAd();
+  /// Waits while the ad plays; the emergency button once it is `length` plus the grace overdue.
+  Engine::Routine CoWaitAd(float length);
   void RegisterEvents();
   void LoadInterstitialAd();
   void LoadRewardedAd();
@@ -137,6 +156,8 @@ class AdService : public Engine::Component, public IAdService {
   void OnInterstitialLoadFailed();
   void OnRewardedLoadFailed();
   void OnRevenue(const char* placement, double amount);
+  /// The event-log line of an ad that has left the screen.
+  void LogClose(const char* format, const char* how, bool watched);
   void SetEmergencyButtonVisible(bool visible);
   bool Online() const;
 
@@ -148,6 +169,11 @@ class AdService : public Engine::Component, public IAdService {
   bool headerBiddingEnabled_ = false;
   bool immersiveHandled_ = false;
   bool startFinished_ = false;
+  bool sdkReady_ = false;  // the mediation SDK started (start-up saw it initialised)
+  bool consentSettled_ = false;
+  int consentDialogState_ = 0;  // Sdk::ConsentDialogState as reported at start-up
+  std::string placement_;       // of the next (or the current) show
+  const char* showingFormat_ = "";
   std::shared_ptr<bool> alive_;
 };
 
@@ -162,7 +188,8 @@ struct AdServiceParts {
 };
 
 /// Builds the ad service with the local ad network, header bidding and attribution under
-/// `parent`, with the emergency button on a canvas above the house ads, and starts the SDKs.
+/// `parent`, with the emergency button on a canvas above the house ads (clear of their
+/// controls), and starts the SDKs.
 /// `settings` replaces the network's configured settings (tests); nullptr keeps Config/ads.
 AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSettings* settings = nullptr);
 /// BuildAdService for the core template: the service to attach to the hub (hub.adService).

@@ -229,6 +229,18 @@ void FirebaseWrapper::OnDependencyCheck(Sdk::DependencyStatus status) {
 void FirebaseWrapper::Enqueue(Event e) {
   if (!analyticsInitializing_ && !analyticsReady_) return;  // analytics is off for this run
   eventQueue_.push_back(std::move(e));
+  if (!SendingAllowed() && eventQueue_.size() > kMaxHeldEvents) {
+    eventQueue_.pop_front();
+    if (!droppedHeldEvents_)
+      Engine::Log::Warning("FirebaseManager: more than " + std::to_string(kMaxHeldEvents) +
+                           " events held without consent to send them; the oldest are dropped");
+    droppedHeldEvents_ = true;
+  }
+  TrySendFirebase();
+}
+
+void FirebaseWrapper::SetConsent(Consent consent) {
+  consent_ = consent;
   TrySendFirebase();
 }
 
@@ -248,6 +260,8 @@ void FirebaseWrapper::SetUserProperty(std::vector<std::pair<std::string, std::st
 }
 
 void FirebaseWrapper::TrySendFirebase() {
+  // Nothing leaves the device before the player has allowed it.
+  if (!SendingAllowed()) return;
   if (!analyticsReady_ || !userProperty_ || !provider_) return;
   if (!userProperty_->Sent) {
     std::string log = "[FirebaseManager.UserProperty.Send]\n";

@@ -24,6 +24,11 @@ class FileWriter;
 class FirebaseWrapper {
  public:
   enum class EventType { AppOpen = 0, LevelStart = 1, LevelEnd = 2, Custom = 3 };
+  /// The player's consent to sending analytics. While it is pending or refused, events and user
+  /// properties stay in the queue on the device; granted (or not needed) they are sent.
+  enum class Consent { NotRequired, Pending, Granted, Denied };
+  /// Events kept at most while they may not be sent; older ones are dropped first.
+  static constexpr size_t kMaxHeldEvents = 2000;
 
   /// Strings longer than this many characters are cut before they are queued.
   static constexpr size_t kMaxStringLength = 99;
@@ -88,6 +93,10 @@ class FirebaseWrapper {
   void AddEvent(const std::string& customEventName, std::vector<Param> parameters = {});
   void AddErrorEvent(const std::string& message);
   void SetUserProperty(std::vector<std::pair<std::string, std::string>> pairs);
+  /// Sets the consent state; one that allows sending sends what waits in the queue.
+  void SetConsent(Consent consent);
+  Consent consent() const { return consent_; }
+  bool SendingAllowed() const { return consent_ == Consent::NotRequired || consent_ == Consent::Granted; }
 
   bool GetConfig(const std::string& key, bool& value) const;
   bool GetConfig(const std::string& key, int& value) const;
@@ -144,6 +153,8 @@ class FirebaseWrapper {
   bool analyticsReady_ = false;
   bool remoteConfigReady_ = false;
   bool fetchForced_ = false;
+  Consent consent_ = Consent::NotRequired;
+  bool droppedHeldEvents_ = false;
 };
 
 }  // namespace Quillon

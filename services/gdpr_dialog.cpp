@@ -23,7 +23,7 @@ Engine::Routine GdprDialog::CoShow(Engine::Ref<GdprDialog> dialog) {
   if (stop) Engine::Time::timeScale = 0;
   // A dialog destroyed before the answer counts as no answer: time still comes back.
   // A named awaiter: GCC 12 destroys capturing lambda temporaries of a co_await twice.
-  auto answered = Engine::Until([dialog] { return !dialog || dialog->accepted; });
+  auto answered = Engine::Until([dialog] { return !dialog || dialog->answered(); });
   co_await answered;
   if (stop) Engine::Time::timeScale = timeScale;
 }
@@ -36,8 +36,9 @@ void GdprDialog::ShowBlackScreen() {
 void GdprDialog::RefreshView() {
   if (auto* img = blackScreenImage.get()) img->SetEnabled(blackScreen);
   if (auto* t = messageLabel.get()) t->SetText(messageText);
-  // Once accepted the dialog only waits to be closed: a second tap must not count again.
-  if (auto* b = acceptButton.get()) b->SetInteractable(!accepted);
+  // Once answered the dialog only waits to be closed: a second tap must not count again.
+  if (auto* b = acceptButton.get()) b->SetInteractable(!answered());
+  if (auto* b = declineButton.get()) b->SetInteractable(!answered());
 }
 
 void GdprDialog::OnClickGdprPrivacyPolicy() {
@@ -58,8 +59,16 @@ void GdprDialog::OnClickGdprPrivacyPolicy() {
 }
 
 void GdprDialog::OnClickGdprAccept() {
+  if (answered()) return;
   Engine::Log::Info("OnClickGdprAccept");
   accepted = true;
+  RefreshView();
+}
+
+void GdprDialog::OnClickGdprDecline() {
+  if (answered()) return;
+  Engine::Log::Info("OnClickGdprDecline");
+  declined = true;
   RefreshView();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// The consent dialog: stops time (when asked) until the player accepts.
+// The consent dialog: stops time (when asked) until the player accepts or declines. Accepting
+// allows personalised ads and sending analytics; declining gives non-personalised ads and keeps
+// analytics events on the device.
 #include <functional>
 #include <string>
 
@@ -19,9 +21,13 @@ class GdprDialog : public Engine::Component {
   bool stopTime = true;
   /// The message; "${APP_NAME}" is replaced by the product name when the dialog opens.
   std::string messageText =
-      "${APP_NAME} uses your data to show ads and measure play. Please read our privacy policy and accept.";
+      "${APP_NAME} shows ads and measures how it is played. Accept to allow ads picked for you and to "
+      "send play statistics; decline to see ads not picked for you and keep the statistics on this "
+      "device. You can change your answer on the car collection screen.";
   bool blackScreen = true;  // the dimmer behind the dialog; off at creation
   bool accepted = false;
+  bool declined = false;
+  bool answered() const { return accepted || declined; }
 
   /// Opens the privacy-policy page; by default the system browser (logged only when headless).
   static inline std::function<void(const std::string& url)> openUrl;
@@ -31,17 +37,20 @@ class GdprDialog : public Engine::Component {
   Engine::Ref<Engine::UI::Text> messageLabel;
   Engine::Ref<Engine::UI::Button> privacyPolicyButton;
   Engine::Ref<Engine::UI::Button> acceptButton;
+  Engine::Ref<Engine::UI::Button> declineButton;
 
   void Awake() override { blackScreen = false; }
   void ShowBlackScreen();
   /// Shows `messageText` and `blackScreen` on the widgets.
   void RefreshView();
 
-  /// Waits until the player accepts. Takes the dialog by handle: it may be destroyed meanwhile.
+  /// Waits until the player answers. Takes the dialog by handle: it may be destroyed meanwhile,
+  /// which ends the wait without an answer.
   static Engine::Routine CoShow(Engine::Ref<GdprDialog> dialog);
 
   void OnClickGdprPrivacyPolicy();
   void OnClickGdprAccept();
+  void OnClickGdprDecline();
 };
 
 }  // namespace Quillon::HyperCasual

@@ -165,9 +165,24 @@ void IngameImmersiveAdManager::Place(Engine::Camera& camera, Bayline::Level& lev
   ImmersiveAdGrid grid(H, V);
   std::vector<Engine::Vec3> positions(size_t(H) * size_t(V), Engine::Vec3(-1000));
   const Engine::Vec3 levelPosition = level.transform().position();
+  // A billboard never stands on a way a car must drive: the level's solution lines have no
+  // collider for the free test to meet, so a cell near any of their points is taken too.
+  auto nearRoute = [&](const Engine::Vec3& p) {
+    const Engine::Vec2 c{p.x, p.z};
+    for (const auto& line : level._hintLines)
+      for (size_t k = 0; k < line.points.size(); ++k) {
+        const Engine::Vec2 s = line.points[k], e = k + 1 < line.points.size() ? line.points[k + 1] : s;
+        const Engine::Vec2 d = e - s;
+        const float len2 = glm::dot(d, d);
+        const float t = len2 > 0 ? std::clamp(glm::dot(c - s, d) / len2, 0.0f, 1.0f) : 0.0f;
+        const Engine::Vec2 off = c - (s + d * t);
+        if (glm::dot(off, off) < testRadius * testRadius) return true;
+      }
+    return false;
+  };
   grid.ScoreCells([&](int i, int j) {
     const Engine::Vec3 p{a.x + cellW * float(i), 0, a.z + cellD * float(j)};
-    return TestFreeSpace(p, levelPosition, positions[size_t(j) * size_t(H) + size_t(i)]);
+    return !nearRoute(p) && TestFreeSpace(p, levelPosition, positions[size_t(j) * size_t(H) + size_t(i)]);
   });
   const ImmersiveAdGrid::Best best = grid.FindBest();
   if (best.score < 1) {

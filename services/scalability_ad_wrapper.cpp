@@ -54,6 +54,7 @@ void ScalabilityAdWrapper::Init() {
 
 void ScalabilityAdWrapper::Update() {
   if (!bannerEnabled || bannerInitComplete || !mediation || !mediation->IsInitialized() || !adKeys) return;
+  if (adRequestsAllowed && !adRequestsAllowed()) return;
   const auto slot = adKeys->AmazonBannerSlotId();
   const bool withBidding = slot && headerBidding && adKeys->AmazonAppId();
   if (withBidding && !headerBidding->IsInitialized()) return;

@@ -35,6 +35,9 @@ class ScalabilityAdWrapper : public Engine::Component {
   std::shared_ptr<Sdk::AttributionProvider> attribution;
   /// Starts the in-game display ads with the keys; empty while there is no display-ad helper.
   std::function<void(const std::shared_ptr<AdKeys>&)> initializeImmersiveAds;
+  /// Whether ad requests may go out yet (consent settled); empty: always. The banner and its
+  /// header-bidding request wait for it.
+  std::function<bool()> adRequestsAllowed;
 
   ScalabilityAdWrapper();
   ~ScalabilityAdWrapper() override;

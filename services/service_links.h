@@ -3,6 +3,8 @@
 // hidden tap code. Each neighbour implements the small interface here, so
 // the hub builds and runs before they exist (it then reports no ads).
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "engine/routine/routine.h"
 
@@ -36,6 +38,19 @@ class IAdService {
   /// The mediation SDK's user-consent flag.
   virtual void SetHasUserConsent(bool consent) = 0;
   virtual bool HasUserConsent() const = 0;
+
+  // Consent before any ad request. Until the hub settles it, no ad is asked for.
+  /// The ad network reports that consent must be asked for here (known once started).
+  virtual bool ConsentApplies() const { return false; }
+  /// The player's kept answer, when there is one.
+  virtual std::optional<bool> StoredConsent() const { return std::nullopt; }
+  /// The question is settled: with an answer (kept by the SDK), or none where none is needed.
+  /// Ad requests may go out from now on.
+  virtual void SettleConsent(std::optional<bool> granted) {
+    if (granted) SetHasUserConsent(*granted);
+  }
+  /// Names the placement of the next show request (the event log reports it).
+  virtual void SetPlacement(const std::string& placement) { (void)placement; }
 };
 
 /// Stands in until an ad service is attached: nothing is ever ready or playing, and every

@@ -115,7 +115,7 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
   Engine::Object* group = Build::Node(&o->transform(), "Window", UiRect::Fill());
   auto& fade = group->AddComponent<Engine::CanvasGroup>();
   Engine::Tween::Fade(fade, 1, 0.25f).From(0).SetUpdate(true).SetEase(Engine::Ease::OutQuad);
-  const Vec2 size{920, 1160};
+  const Vec2 size{920, 1300};
   Engine::Object* card = Card("Card", &group->transform(), {0, 0}, size, 56);
   Engine::Transform* c = &card->transform();
 
@@ -128,7 +128,7 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
               {.text = LocalText(Key::consentTitle, "Your privacy"), .size = 66, .color = kInk, .font = Engine::Font::Load(kFont)});
 
   auto& text =
-      Build::Text(c, "Message", {.position = {0, 20}, .size = {size.x - 140, 380}},
+      Build::Text(c, "Message", {.position = {0, 50}, .size = {size.x - 140, 360}},
                   {.text = dialog.messageText, .size = 44, .color = kMutedInk, .font = Engine::Font::Load(kFont)});
   text.lineSpacing = 1.2f;
   text.resizeTextForBestFit = true;
@@ -136,13 +136,20 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
   text.resizeTextMaxSize = 44;
   dialog.messageLabel = &text;
 
-  auto& policy = PillButton("PrivacyPolicyButton", c, {0.5f, 0}, {0, 330}, {size.x - 160, 130}, kPaleBlue,
-                            LocalText(Key::consentPolicy, "Privacy policy"), 46, kBlue);
+  auto& policy = PillButton("PrivacyPolicyButton", c, {0.5f, 0}, {0, 440}, {size.x - 160, 100},
+                            {1, 1, 1, 1}, LocalText(Key::consentPolicy, "Privacy policy"), 42, kBlue);  // a link on the card
   policy.onClick.AddListener([self] {
     if (auto* d = self.get()) d->OnClickGdprPrivacyPolicy();
   });
   dialog.privacyPolicyButton = &policy;
-  auto& accept = PillButton("AcceptButton", c, {0.5f, 0}, {0, 150}, {size.x - 160, 150}, kGreen,
+  auto& decline = PillButton("DeclineButton", c, {0.5f, 0}, {0, 300}, {size.x - 160, 120}, kPaleBlue,
+                             LocalText(Key::consentDecline, "Decline"), 50,
+                             kInk);
+  decline.onClick.AddListener([self] {
+    if (auto* d = self.get()) d->OnClickGdprDecline();
+  });
+  dialog.declineButton = &decline;
+  auto& accept = PillButton("AcceptButton", c, {0.5f, 0}, {0, 140}, {size.x - 160, 150}, kGreen,
                             LocalText(Key::consentAccept, "Accept"), 62,
                             {1, 1, 1, 1});
   accept.onClick.AddListener([self] {

@@ -12,6 +12,7 @@
 #include "data/json_fields.h"
 #include "engine/core/bounded_json.h"
 
+#include "common/game_events.h"
 #include "data/file_writer.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
@@ -20,6 +21,8 @@
 #include "engine/core/resources.h"
 #include "engine/core/run_state.h"
 #include "engine/core/time.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/button.h"
 #include "presentation/vibration.h"
 #include "presentation/vibrator.h"
 #include "sdk/review/review_provider.h"
@@ -223,6 +226,8 @@ void SystemService::ManualStart(const std::vector<AbTestEntry>* abTestEntries, s
     fileWriter = ownFileWriter_.get();
   }
   firebase_ = std::make_unique<FirebaseWrapper>(fileWriter, remoteConfigCachePath, analyticsProvider);
+  // Nothing is sent before the consent question is settled (CoSettleConsent).
+  firebase_->SetConsent(FirebaseWrapper::Consent::Pending);
 
   // 4-5. The record.
   Engine::App* app = Engine::App::current();
@@ -274,14 +279,65 @@ void SystemService::ManualStart(const std::vector<AbTestEntry>* abTestEntries, s
       });
 
   // 9. Analytics starts once the ad service has started.
-  if (app && gameObject().activeInHierarchy()) StartRoutine(CoStart());
-  else InitializeFirebase(ads()->IsInChina());
+  if (app && gameObject().activeInHierarchy()) {
+    StartRoutine(CoStart());
+  } else {
+    InitializeFirebase(ads()->IsInChina());
+    SettleWithoutConsent();
+  }
 }
 
 Engine::Routine SystemService::CoStart() {
+  Engine::Ref<SystemService> self(this);
   co_await ads()->CoStart(this, firebase_.get());
+  if (!self) co_return;
   InitializeFirebase(ads()->IsInChina());
+  co_await CoSettleConsent();
 }
+
+Engine::Routine SystemService::CoSettleConsent() {
+  Engine::Ref<SystemService> self(this);
+  if (!ads()->ConsentApplies()) {
+    SettleWithoutConsent();
+    co_return;
+  }
+  switch (consentMode) {
+    case ConsentMode::Granted: RecordConsent(true, "option"); co_return;
+    case ConsentMode::Denied: RecordConsent(false, "option"); co_return;
+    case ConsentMode::Ask: break;
+    case ConsentMode::Default:
+      if (auto kept = ads()->StoredConsent()) {
+        RecordConsent(*kept, "stored");
+        co_return;
+      }
+      break;
+  }
+  // Ads and analytics wait until the player answers (a dialog closed unanswered leaves them
+  // waiting; the next start asks again).
+  co_await CoShowGdprDialog();
+}
+
+void SystemService::SettleWithoutConsent() {
+  if (consentSettled_ && !consentAnswer_) return;
+  consentSettled_ = true;
+  consentAnswer_.reset();
+  ads()->SettleConsent(std::nullopt);
+  if (firebase_) firebase_->SetConsent(FirebaseWrapper::Consent::NotRequired);
+  Bayline::GameEvents::Emit("consent", {{"answer", "not_required"}, {"source", "network"}});
+}
+
+void SystemService::RecordConsent(bool granted, const char* source) {
+  consentAnswer_ = granted;
+  consentSettled_ = true;
+  ads()->SettleConsent(granted);
+  if (firebase_)
+    firebase_->SetConsent(granted ? FirebaseWrapper::Consent::Granted : FirebaseWrapper::Consent::Denied);
+  Bayline::GameEvents::Emit("consent", {{"answer", granted ? "granted" : "denied"}, {"source", source}});
+}
+
+bool SystemService::ConsentApplies() const { return ads() && ads()->ConsentApplies(); }
+
+void SystemService::SetAdPlacement(const std::string& placement) { ads()->SetPlacement(placement); }
 
 void SystemService::InitializeFirebase(bool isInChina) {
   if (!firebase_) return;
@@ -620,19 +676,38 @@ void SystemService::SetEnableFpsView(bool enabled) {
 }
 
 Engine::Routine SystemService::CoShowGdprDialog() {
-  if (!Engine::Resources::HasPrefab(kGdprDialogTemplate)) co_return;
+  if (consentDialogOpen_ || !Engine::Resources::HasPrefab(kGdprDialogTemplate)) co_return;
+  Engine::Ref<SystemService> self(this);
   Engine::Object* o = Engine::Resources::Instantiate(kGdprDialogTemplate, canvasTransform);
   Engine::Ref<GdprDialog> dialog = o ? o->GetComponent<GdprDialog>() : nullptr;
   if (!dialog) {
     if (o) Engine::Destroy(o);
     co_return;
   }
+  consentDialogOpen_ = true;
   dialog->ShowBlackScreen();
+  if (Engine::Platform::headless && headlessAcceptsConsent) {
+    // Nobody is there to tap: answer as a tap on "accept" would.
+    if (auto* accept = dialog->acceptButton.get()) accept->onClick.Invoke();
+    else dialog->OnClickGdprAccept();
+  }
   co_await GdprDialog::CoShow(dialog);
-  if (dialog) Engine::Destroy(&dialog->gameObject());
-  ads()->SetHasUserConsent(true);
-  if (firebase_) firebase_->AddEvent("qn_gdpr_accept");
-  Engine::Log::Info(std::string("Accept Gdpr: ") + TN::Bool(ads()->HasUserConsent()));
+  if (!self) co_return;
+  consentDialogOpen_ = false;
+  if (!dialog || !dialog->answered()) {
+    // Closed without an answer: nothing is recorded, and whatever waited for one still waits.
+    Engine::Log::Warning("GdprDialog closed without an answer; no consent recorded");
+    co_return;
+  }
+  const bool accepted = dialog->accepted;
+  Engine::Destroy(&dialog->gameObject());
+  RecordConsent(accepted, "dialog");
+  if (accepted) {
+    if (firebase_) firebase_->AddEvent("qn_gdpr_accept");
+    Engine::Log::Info(std::string("Accept Gdpr: ") + TN::Bool(ads()->HasUserConsent()));
+  } else {
+    Engine::Log::Info(std::string("Decline Gdpr: ") + TN::Bool(ads()->HasUserConsent()));
+  }
 }
 
 // ---- the stand-in ad service ------------------------------------------------------------------

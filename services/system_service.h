@@ -106,6 +106,14 @@ class SystemService : public Engine::Component, public IVibrator {
   /// Wall-clock seconds (local time); level times are differences of it.
   std::function<double()> clock;
 
+  // ---- consent ----
+  /// How this run answers the consent question (the shell's --consent): as the player does
+  /// (Default: the kept answer, else the dialog), always by the dialog (Ask), or given.
+  enum class ConsentMode { Default, Ask, Granted, Denied };
+  static inline ConsentMode consentMode = ConsentMode::Default;
+  /// Headless runs have nobody to tap: the dialog is answered as a tap on "accept" would.
+  bool headlessAcceptsConsent = true;
+
   // ---- start-up and engine calls ----
   void ManualStart(const std::vector<AbTestEntry>* abTestEntries, std::function<void()> onTestGroupAssign = {});
   void Awake() override;
@@ -171,8 +179,18 @@ class SystemService : public Engine::Component, public IVibrator {
   // ---- debug aids and dialogs ----
   void SetEnableFpsView(bool enabled);
   void ShowDebugMenu();
-  /// The consent dialog; ends at once when its template is missing.
+  /// The consent dialog: shows it and records the answer the player gives. A dialog that goes
+  /// unanswered (destroyed first), a missing template or a dialog already open records nothing.
   Engine::Routine CoShowGdprDialog();
+  /// Where consent applies, the answer in force (none yet: ads and analytics wait for it).
+  std::optional<bool> consentAnswer() const { return consentAnswer_; }
+  /// The question is settled for this run (answered, or not needed here).
+  bool consentSettled() const { return consentSettled_; }
+  bool consentDialogOpen() const { return consentDialogOpen_; }
+  /// The ad network reports that consent is asked for here.
+  bool ConsentApplies() const;
+  /// Names the placement of the next ad request, for the event log.
+  void SetAdPlacement(const std::string& placement);
 
   // ---- resolution ----
   /// Renders at `dpi` (limited to the physical resolution and, on a portrait screen, to at
@@ -186,6 +204,11 @@ class SystemService : public Engine::Component, public IVibrator {
 
  private:
   Engine::Routine CoStart();
+  /// At start-up, once the ad service knows whether consent applies: settles the question before
+  /// any ad request and before any analytics event is sent.
+  Engine::Routine CoSettleConsent();
+  void SettleWithoutConsent();
+  void RecordConsent(bool granted, const char* source);
   void InitializeFirebase(bool isInChina);
   void InitializeAbTests(const std::vector<AbTestEntry>* entries);
   void InitializeAbTest(const AbTestEntry& entry);
@@ -214,6 +237,9 @@ class SystemService : public Engine::Component, public IVibrator {
   float physicalDpi_ = 0;
   int logListener_ = 0;
   bool manualStarted_ = false;
+  std::optional<bool> consentAnswer_;
+  bool consentSettled_ = false;
+  bool consentDialogOpen_ = false;
   std::shared_ptr<bool> alive_;
 };
 

@@ -106,6 +106,9 @@ class AdMediationProvider {
   virtual bool IsInitialized() const = 0;
   virtual SdkConfiguration GetSdkConfiguration() const = 0;
   virtual bool HasUserConsent() const = 0;
+  /// The player has answered (either way): HasUserConsent is an answer, not a default.
+  virtual bool IsUserConsentSet() const = 0;
+  /// Without consent the SDK serves non-personalised ads only.
   virtual void SetHasUserConsent(bool consent) = 0;
 
   virtual void LoadInterstitial(const std::string& adUnitId) = 0;

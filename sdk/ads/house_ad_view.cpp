@@ -56,8 +56,8 @@ std::string CountdownText(const HouseAdTexts& texts, HouseAdKind kind, float rem
 }  // namespace
 
 HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose,
-                         HouseAdTexts texts)
-    : kind_(kind), texts_(std::move(texts)) {
+                         HouseAdTexts texts, bool personalised)
+    : kind_(kind), texts_(std::move(texts)), personalised_(personalised) {
   Engine::Object* root = Engine::Object::Create(kind == HouseAdKind::Interstitial ? "HouseInterstitial" : "HouseRewarded",
                                                 canvas);
   Engine::GetRectTransform(*root).Stretch();
@@ -70,6 +70,10 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
   Build::Image(t, "AdTag", {.anchor = {0, 1}, .position = {90, -70}, .size = {120, 64}}, {.color = {1, 1, 1, 0.85f}});
   Build::Text(t, "AdTagText", {.anchor = {0, 1}, .position = {90, -70}, .size = {120, 64}},
               {.text = texts_.adTag, .size = 40, .color = kNight, .wrap = false});
+  if (!personalised)
+    Build::Text(t, "NotPersonalised", {.anchor = {0, 1}, .pivot = {0, 0.5f}, .position = {30, -132}, .size = {380, 36}},
+                {.text = texts_.notPersonalised, .size = 32, .color = {1, 1, 1, 0.7f}, .alignment = UI::TextAnchor::MiddleLeft,
+                 .wrap = false});
 
   headline_ = &Build::Text(t, "Title", {.anchor = {0.5f, 1}, .position = {0, -300}, .size = {1000, 300}},
                            {.text = "BAY LINE", .size = 200, .color = kWhite, .wrap = false});
@@ -81,12 +85,17 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
                             {.color = kCarColors[2]});
   Build::Text(&play.transform(), "PlayNowText", {.size = {640, 170}},
               {.text = kind == HouseAdKind::Rewarded ? texts_.watchToWin : texts_.playFree,
-               .size = 84,
+               .size = 72,  // "WATCH TO WIN" fits inside the button
                .color = kWhite,
                .wrap = false});
 
-  countdown_ = &Build::Text(t, "Countdown", {.anchor = {1, 1}, .position = {-300, -70}, .size = {380, 80}},
-                            {.text = CountdownText(texts_, kind, 0), .size = 48, .color = {1, 1, 1, 0.9f}, .wrap = false});
+  // Right-aligned, ending left of the close button: "Reward earned!" never runs under it.
+  countdown_ = &Build::Text(t, "Countdown", {.anchor = {1, 1}, .pivot = {1, 0.5f}, .position = {-160, -70}, .size = {460, 80}},
+                            {.text = CountdownText(texts_, kind, 0),
+                             .size = 48,
+                             .color = {1, 1, 1, 0.9f},
+                             .alignment = UI::TextAnchor::MiddleRight,
+                             .wrap = false});
 
   Build::Image(t, "ProgressTrack", {.anchor = {0.5f, 0}, .position = {0, 120}, .size = {900, 24}},
                {.color = {1, 1, 1, 0.2f}});

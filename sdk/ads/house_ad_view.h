@@ -30,15 +30,17 @@ struct HouseAdTexts {
   std::string rewardIn = "Reward in {0}";
   std::string rewardEarned = "Reward earned!";
   std::string bannerTagline = "Park them all - new cars every week";
+  std::string notPersonalised = "Not personalised";
 };
 
 /// One full-screen house ad on screen.
 class HouseAdView {
  public:
   /// Builds the ad under `canvas` (a stretched panel that takes every touch). `onClose` runs
-  /// when the close button is clicked while it is shown.
-  HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose,
-              HouseAdTexts texts = {});
+  /// when the close button is clicked while it is shown. An ad shown without the player's
+  /// consent (`personalised` false) says so under its "Ad" tag.
+  HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose, HouseAdTexts texts = {},
+              bool personalised = true);
   ~HouseAdView();
   HouseAdView(const HouseAdView&) = delete;
   HouseAdView& operator=(const HouseAdView&) = delete;
@@ -53,6 +55,9 @@ class HouseAdView {
   Engine::Object* root() const;
   Engine::UI::Button* closeButton() const;
   bool closable() const { return closable_; }
+  bool personalised() const { return personalised_; }
+  HouseAdKind kind() const { return kind_; }
+  bool rewardEarned() const { return rewardEarned_; }
   /// The text of the countdown label ("Close in 3", "Reward in 12", ...).
   std::string countdownText() const;
 
@@ -66,6 +71,7 @@ class HouseAdView {
   Engine::Ref<Engine::UI::Text> headline_;
   bool closable_ = false;
   bool rewardEarned_ = false;
+  bool personalised_ = true;
 };
 
 /// The banner strip; hidden until shown.

@@ -75,10 +75,20 @@ void ReadNumber(const nlohmann::json& j, const char* key, float& out, float lo, 
   out = float(v);
 }
 
+// Money stays in double from the file to the report: 0.0004 must not come back as 0.00039999998989515007.
 void ReadNumber(const nlohmann::json& j, const char* key, double& out, double lo, double hi) {
-  float f = float(out);
-  ReadNumber(j, key, f, float(lo), float(hi));
-  out = f;
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if (!it->is_number() || !std::isfinite(it->get<double>())) {
+    Warn(key, "is not a number; using " + Fixed(out, 6));
+    return;
+  }
+  double v = it->get<double>();
+  if (v < lo || v > hi) {
+    Warn(key, "is out of range; clamped");
+    v = std::clamp(v, lo, hi);
+  }
+  out = v;
 }
 
 void ReadString(const nlohmann::json& j, const char* key, std::string& out) {
@@ -105,6 +115,7 @@ AdNetworkSettings FromJson(const nlohmann::json& j) {
   ReadNumber(j, "failureRate", s.failureRate, 0, 1);
   ReadNumber(j, "fillRate", s.fillRate, 0, 1);
   ReadNumber(j, "displayFailureRate", s.displayFailureRate, 0, 1);
+  ReadNumber(j, "closeFailureRate", s.closeFailureRate, 0, 1);
   ReadString(j, "countryCode", s.countryCode);
   std::string consent = ConsentDialogStateName(s.consentDialogState);
   ReadString(j, "consentDialogState", consent);
@@ -168,6 +179,10 @@ void LocalAdNetwork::OnDestroy() {
   banner_.reset();
 }
 
+const char* LocalAdNetwork::FormatName(Format format) {
+  return format == Format::Interstitial ? "interstitial" : "rewarded";
+}
+
 float LocalAdNetwork::Draw01() { return DrawFrom(&FallbackRandom()); }
 
 bool LocalAdNetwork::AutoCloses() const {
@@ -219,6 +234,14 @@ bool LocalAdNetwork::HasUserConsent() const {
   return app && app->prefs().GetInt(kConsentKey, 0) == 1;
 }
 
+bool LocalAdNetwork::IsUserConsentSet() const {
+  if (consent_) return true;
+  Engine::App* app = Engine::App::current();
+  if (!app) return false;
+  const int stored = app->prefs().GetInt(kConsentKey, -1);
+  return stored == 0 || stored == 1;
+}
+
 void LocalAdNetwork::SetHasUserConsent(bool consent) {
   consent_ = consent;
   // The vendor's SDK keeps the flag on the device; so does ours, in the stored preferences.
@@ -234,7 +257,7 @@ void LocalAdNetwork::Load(Format format, const std::string& adUnitId) {
   // Three draws for every request, used or not, so one request never shifts the next's.
   const float delay = Draw01(), fail = Draw01(), fill = Draw01();
   if (!initialized_) {
-    Engine::Log::Warning("LocalAdNetwork: load of " + adUnitId + " before the SDK has started");
+    Engine::Log::Warning(std::string("LocalAdNetwork: ") + FormatName(format) + " load before the SDK has started");
     Later([this, format, adUnitId] {
       EventsOf(format).OnAdLoadFailed.Invoke(adUnitId, AdError{AdErrorCode::Unspecified, "SDK not initialized"});
     });
@@ -269,6 +292,7 @@ bool LocalAdNetwork::IsRewardedAdReady(const std::string& adUnitId) const { retu
 
 void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   const bool displayFails = Draw01() < settings.displayFailureRate;
+  const bool closeLost = Draw01() < settings.closeFailureRate;
   auto it = units_.find(adUnitId);
   std::string why;
   if (showing_) why = "another ad is on screen";
@@ -276,7 +300,7 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   else if (displayFails) why = "The ad could not be displayed";
   if (it != units_.end() && it->second.state == Unit::State::Ready && !showing_) it->second.state = Unit::State::Idle;
   if (!why.empty()) {
-    Engine::Log::Warning("LocalAdNetwork: show of " + adUnitId + " failed: " + why);
+    Engine::Log::Warning(std::string("LocalAdNetwork: ") + FormatName(format) + " show failed: " + why);
     Later([this, format, adUnitId, why] {
       EventsOf(format).OnAdDisplayFailed.Invoke(adUnitId, AdError{AdErrorCode::AdNotReady, why}, Info(adUnitId, 0));
     });
@@ -285,14 +309,18 @@ void LocalAdNetwork::Show(Format format, const std::string& adUnitId) {
   showing_ = std::make_unique<Showing>();
   showing_->unit = adUnitId;
   showing_->format = format;
+  showing_->closeLost = closeLost;
+  // Where consent is asked for, only a "yes" gets ads picked for the player.
+  showing_->personalised = settings.consentDialogState != ConsentDialogState::Applies || HasUserConsent();
   showing_->view = std::make_unique<HouseAdView>(
       CanvasTransform(), format == Format::Interstitial ? HouseAdKind::Interstitial : HouseAdKind::Rewarded,
-      [this] { Close(); }, houseAdTexts ? houseAdTexts() : HouseAdTexts{});
+      [this] { Close(); }, houseAdTexts ? houseAdTexts() : HouseAdTexts{}, showing_->personalised);
   showing_->view->SetCountdown(format == Format::Interstitial ? settings.interstitialCloseDelay : settings.rewardedLength,
                                0);
   const double revenue = format == Format::Interstitial ? settings.interstitialRevenue : settings.rewardedRevenue;
   Engine::Log::Info(std::string("LocalAdNetwork: showing the house ") +
-                    (format == Format::Interstitial ? "interstitial" : "rewarded video") + " of " + adUnitId);
+                    (format == Format::Interstitial ? "interstitial" : "rewarded video") +
+                    (showing_->personalised ? "" : " (not personalised: no consent)"));
   Later([this, format, adUnitId, revenue] {
     EventsOf(format).OnAdDisplayed.Invoke(adUnitId, Info(adUnitId, 0));
     EventsOf(format).OnAdRevenuePaid.Invoke(adUnitId, Info(adUnitId, revenue));
@@ -306,9 +334,15 @@ void LocalAdNetwork::Close() {
   if (!showing_) return;
   std::string unit = showing_->unit;
   Format format = showing_->format;
-  Engine::Log::Info("LocalAdNetwork: the house ad of " + unit + " closed after " + Fixed(showing_->elapsed, 2) + " s" +
+  Engine::Log::Info(std::string("LocalAdNetwork: the house ") + FormatName(format) + " closed after " +
+                    Fixed(showing_->elapsed, 2) + " s" +
                     (format == Format::Rewarded ? (showing_->rewarded ? " (rewarded)" : " (no reward)") : ""));
+  const bool lost = showing_->closeLost;
   showing_.reset();
+  if (lost) {
+    Engine::Log::Warning("LocalAdNetwork: the close of that ad is never reported (simulated fault)");
+    return;
+  }
   Later([this, format, unit] { EventsOf(format).OnAdHidden.Invoke(unit, Info(unit, 0)); });
 }
 
@@ -348,7 +382,7 @@ int LocalAdNetwork::loadRequestCount(const std::string& adUnitId) const {
 
 void LocalAdNetwork::CreateBanner(const std::string& adUnitId, BannerPosition position) {
   if (banner_) {
-    Engine::Log::Warning("LocalAdNetwork: a banner exists already; " + adUnitId + " ignored");
+    Engine::Log::Warning("LocalAdNetwork: a banner exists already; the second one is ignored");
     return;
   }
   if (position != BannerPosition::BottomCenter)
@@ -377,11 +411,14 @@ void LocalAdNetwork::ShowMediationDebugger() {
   std::string text = "LocalAdNetwork mediation debugger: initialised=" + std::string(initialized_ ? "true" : "false") +
                      " consent=" + (HasUserConsent() ? "true" : "false") + " country=" + settings.countryCode +
                      " fill=" + Fixed(settings.fillRate, 2) + " failure=" + Fixed(settings.failureRate, 2);
+  // Units by their format only: unit ids are the operator's settings and stay out of the log.
   for (auto& [unit, u] : units_) {
+    auto f = formats_.find(unit);
+    if (f == formats_.end()) continue;  // a unit only given extra parameters (the banner's)
     const char* state = u.state == Unit::State::Ready ? "ready" : u.state == Unit::State::Loading ? "loading" : "idle";
-    text += "\n\t" + unit + ": " + state + " loads=" + std::to_string(u.loads);
+    text += std::string("\n\t") + FormatName(f->second) + ": " + state + " loads=" + std::to_string(u.loads);
   }
-  if (banner_) text += "\n\tbanner " + bannerUnit_ + (banner_->visible() ? ": shown" : ": hidden");
+  if (banner_) text += std::string("\n\tbanner: ") + (banner_->visible() ? "shown" : "hidden");
   Engine::Log::Info(text);
 }
 
@@ -448,9 +485,12 @@ void LocalAdNetwork::Update() {
     }
   }
 
+  // Offline the banner cannot fetch a creative, so it makes no impression and earns nothing;
+  // the refresh that fell due goes out as soon as the connection is back.
+  const bool online = Engine::Platform::internetReachability() != Engine::NetworkReachability::NotReachable;
   if (banner_ && banner_->visible()) {
-    bannerTimer_ -= dt;
-    if (bannerTimer_ <= 0) {
+    bannerTimer_ = std::max(bannerTimer_ - dt, 0.0f);
+    if (bannerTimer_ <= 0 && online) {
       bannerTimer_ = settings.bannerRefreshInterval;
       AdMediationProvider::banner.OnAdRevenuePaid.Invoke(bannerUnit_, Info(bannerUnit_, settings.bannerRevenue));
     }
@@ -463,7 +503,9 @@ LocalHeaderBidding::LocalHeaderBidding(const AdNetworkSettings* settings) : sett
 
 void LocalHeaderBidding::Initialize(const std::string& appId) {
   if (initializing_ || initialized_) return;
-  Engine::Log::Info("LocalHeaderBidding: initialise " + appId);
+  // The application id is the operator's own setting: it stays out of the log.
+  (void)appId;
+  Engine::Log::Info("LocalHeaderBidding: started");
   initializing_ = true;
 }
 
@@ -471,8 +513,9 @@ void LocalHeaderBidding::Request(const char* kind, int width, int height, const 
                                  Failure f) {
   ++requests_;
   const bool bid = DrawFrom(&FallbackRandom()) < settings_->headerBiddingFillRate;
-  std::string text = std::string(kind) + " " + std::to_string(width) + "x" + std::to_string(height) + " " + slotId;
-  if (logging_) Engine::Log::Info("LocalHeaderBidding: request " + text);
+  const std::string size = std::string(kind) + " " + std::to_string(width) + "x" + std::to_string(height);
+  if (logging_) Engine::Log::Info("LocalHeaderBidding: request " + size);
+  std::string text = size + " " + slotId;  // handed to the mediation SDK, never logged
   pending_.push_back({settings_->headerBiddingDelay, bid, std::move(text), std::move(s), std::move(f)});
 }
 
@@ -514,15 +557,16 @@ void LocalHeaderBidding::Tick(float dt) {
 
 void LocalAttribution::Start(const std::string& appToken, Environment environment) {
   started_ = true;
-  Engine::Log::Info("LocalAttribution: start app token " + appToken +
+  // The app token is the operator's own setting: it stays out of the log.
+  (void)appToken;
+  Engine::Log::Info(std::string("LocalAttribution: started") +
                     (environment == Environment::Production ? " (production)" : " (sandbox)"));
 }
 
 void LocalAttribution::TrackAdRevenue(const AdRevenue& r) {
   tracked_.push_back(r);
   Engine::Log::Info("LocalAttribution: ad revenue " + r.source + " " + Fixed(r.amount, 6) + " " + r.currency +
-                    " network=" + r.adRevenueNetwork + " unit=" + r.adRevenueUnit + " placement=" +
-                    r.adRevenuePlacement);
+                    " network=" + r.adRevenueNetwork + " placement=" + r.adRevenuePlacement);
 }
 
 }  // namespace Sdk

@@ -42,8 +42,12 @@ struct AdNetworkSettings {
   float failureRate = 0.05f;   // share of loads that fail with a network error
   float fillRate = 0.9f;       // share of the other loads that get an ad (the rest: no fill)
   float displayFailureRate = 0;  // share of shows that fail to display
+  /// Share of shown ads whose close is never reported: the ad leaves the screen when closed,
+  /// but no "hidden" event follows (the fault the ad service's emergency button is for).
+  float closeFailureRate = 0;
   std::string countryCode = "JP";
-  ConsentDialogState consentDialogState = ConsentDialogState::DoesNotApply;
+  /// Whether the player must be asked for consent before ads and analytics (as in the EU).
+  ConsentDialogState consentDialogState = ConsentDialogState::Applies;
   double interstitialRevenue = 0.012;  // US dollars per impression
   double rewardedRevenue = 0.025;
   double bannerRevenue = 0.0004;
@@ -85,6 +89,7 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
   bool IsInitialized() const override { return initialized_; }
   SdkConfiguration GetSdkConfiguration() const override;
   bool HasUserConsent() const override;
+  bool IsUserConsentSet() const override;
   void SetHasUserConsent(bool consent) override;
   void LoadInterstitial(const std::string& adUnitId) override;
   bool IsInterstitialReady(const std::string& adUnitId) const override;
@@ -118,7 +123,8 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
   std::optional<std::string> LocalExtraParameter(const std::string& adUnitId, const std::string& name) const;
   /// Loads asked for so far, per unit.
   int loadRequestCount(const std::string& adUnitId) const;
-  /// The preference holding the consent flag between runs.
+  /// The preference holding the player's answer between runs (1 granted, 0 refused; absent:
+  /// not answered yet).
   static constexpr const char* kConsentKey = "Sdk.LocalAdNetwork.HasUserConsent";
 
  private:
@@ -136,6 +142,8 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
     Format format;
     float elapsed = 0;
     bool rewarded = false;  // the reward was granted
+    bool closeLost = false;  // closing it will not be reported
+    bool personalised = false;  // shown with the player's consent
     std::unique_ptr<HouseAdView> view;
   };
 
@@ -148,6 +156,7 @@ class LocalAdNetwork : public Engine::Component, public AdMediationProvider {
   Engine::Transform* CanvasTransform();
   bool AutoCloses() const;
   float Draw01();
+  static const char* FormatName(Format format);
 
   std::map<std::string, Unit> units_;
   std::map<std::string, Format> formats_;  // the format of each unit's last load

@@ -1,7 +1,9 @@
 #include <regex>
 
 #include "ads_fixture.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
+#include "common/game_events.h"
 #include "services/firebase_wrapper.h"
 #include "services/gdpr_dialog.h"
 #include "services/service_prefabs.h"
@@ -220,25 +222,68 @@ TEST_F(AdsFixture, RewardedAdGivesTheRewardOnlyWhenWatchedToTheEnd) {
   EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer));
 }
 
-TEST_F(AdsFixture, AnAdThatDoesNotCloseGetsTheEmergencyButtonAndASecondShowRequestDoesNothing) {
-  settings.interstitialCloseDelay = 60;
+TEST_F(AdsFixture, WorkingAdsNeverMeetTheEmergencyButtonAndTheirCloseButtonTakesTheFirstTap) {
+  settings.rewardedLength = 15;
+  settings.interstitialCloseDelay = 3;
+  Start();
+  MakeAnalyticsReady();
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady() && ads().RewardedReady(); }));
+  Engine::Object& button = ads().emergencyNextButton->gameObject();
+
+  // A rewarded video watched to its end, and some time after: no button over it.
+  auto h = hub->StartRoutine(hub->CoShowRewarded());
+  for (float t = 0; t < 20; t += 0.25f) {
+    app->Frame(0.25f);
+    ASSERT_FALSE(button.activeSelf()) << "at " << t << " s";
+  }
+  ASSERT_TRUE(ads().LastRewardedReceived());
+  Tap(network().houseAd()->closeButton()->gameObject());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads().LastRewardedReceived());
+  EXPECT_FALSE(network().showingAd());
+
+  // An interstitial left open a while after it may be closed: the first tap on its close
+  // button closes it.
+  h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(7);
+  EXPECT_FALSE(button.activeSelf());
+  ASSERT_TRUE(network().houseAd()->closable());
+  Tap(network().houseAd()->closeButton()->gameObject());
+  EXPECT_FALSE(network().showingAd());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads().LastAdShown());
+}
+
+TEST_F(AdsFixture, AnAdWhoseCloseIsNeverReportedGetsTheEmergencyButtonOnceLongOverdue) {
+  settings.interstitialCloseDelay = 2;
+  settings.closeFailureRate = 1;
   Start();
   MakeAnalyticsReady();
   ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }));
   auto h = hub->StartRoutine(hub->CoShowInterstitial());
   Engine::Object& button = ads().emergencyNextButton->gameObject();
-  Run(4.5f);
+  Run(2.5f);
+  network().PressClose();  // the ad goes, but its close never arrives
+  Run(0.5f);
+  EXPECT_FALSE(network().showingAd());
+  EXPECT_TRUE(ads().AdPlaying());
+  Run(8.5f);  // 11.5 s: below the ad's 2 s and the 10 s grace
   EXPECT_FALSE(button.activeSelf());
   Run(1);
-  EXPECT_TRUE(button.activeSelf());
+  ASSERT_TRUE(button.activeSelf());
+  // A small control, not a veil over the screen.
+  Engine::Vec3 c[4];
+  Engine::GetRectTransform(button).GetWorldCorners(c);
+  const Engine::Vec2 size{c[2].x - c[0].x, c[2].y - c[0].y};
+  EXPECT_LT(size.x * size.y, Engine::Camera::screenSize.x * Engine::Camera::screenSize.y / 20);
 
   auto second = hub->StartRoutine(hub->CoShowInterstitial());
   EXPECT_FALSE(second.IsRunning());
   EXPECT_TRUE(button.activeSelf()) << "a request while playing leaves the button alone";
   EXPECT_TRUE(ads().AdPlaying());
 
-  ads().emergencyNextButton->onClick.Invoke();
-  Run(0.1f);
+  Tap(button);
   EXPECT_FALSE(h.IsRunning());
   EXPECT_FALSE(ads().AdPlaying());
   EXPECT_TRUE(ads().LastAdShown());
@@ -294,6 +339,7 @@ TEST_F(AdsFixture, SeededRunsLoadAndFailAlike) {
       if (l.message.find("Load") != std::string::npos) lines.push_back(l.message);
     return lines;
   };
+  seed = 1;  // a seed whose draws fail several loads
   auto first = run();
   auto second = run();
   EXPECT_GT(first.size(), 4u);
@@ -327,6 +373,33 @@ TEST_F(AdsFixture, BannerShowsAtTheBottomPaysAndHidesOnRequest) {
   EXPECT_FALSE(ads().bannerDisableRequested);
   Run(40);
   EXPECT_EQ(Sent("qn_revenue").size(), 1u) << "a hidden banner earns nothing";
+}
+
+TEST_F(AdsFixture, BannerEarnsNothingOfflineAndRevenueKeepsEveryDigitFromTheConfiguration) {
+  // The configured amount reaches analytics and attribution as written, not through a float.
+  settings.bannerRevenue = Sdk::AdNetworkSettings::FromJsonText(R"({"bannerRevenue": 0.0004})").bannerRevenue;
+  EXPECT_EQ(settings.bannerRevenue, 0.0004);
+  EXPECT_EQ(Sdk::AdNetworkSettings::FromConfig().bannerRevenue, 0.0004) << "the shipped Config/ads";
+  settings.bannerRefreshInterval = 10;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return network().bannerVisible(); }, 3));
+  Run(0.1f);
+  auto revenue = Sent("qn_revenue");
+  ASSERT_EQ(revenue.size(), 1u);
+  EXPECT_EQ(Number(revenue[0].params[1]), 0.0004);
+  ASSERT_EQ(parts.attribution->tracked().size(), 1u);
+  EXPECT_EQ(parts.attribution->tracked()[0].amount, 0.0004);
+
+  Engine::Platform::OverrideReachability(false);
+  Run(35);
+  EXPECT_EQ(Sent("qn_revenue").size(), 1u) << "no impression without a connection";
+  EXPECT_EQ(parts.attribution->tracked().size(), 1u);
+  Engine::Platform::OverrideReachability(true);
+  Run(0.1f);
+  EXPECT_EQ(Sent("qn_revenue").size(), 2u) << "the refresh that fell due goes out once back online";
+  Run(10);
+  EXPECT_EQ(Sent("qn_revenue").size(), 3u);
 }
 
 TEST_F(AdsFixture, RevenueOfZeroSendsNothingAndDisplayAdMicrosAreDollars) {
@@ -395,44 +468,268 @@ TEST_F(AdsFixture, MissingKeysSwitchTheirFeaturesOffAndStartUpStillEnds) {
   EXPECT_FALSE(network().bannerVisible());
 }
 
-// ---- consent ----------------------------------------------------------------------------------
+TEST_F(AdsFixture, NoKeyOrUnitIdEverReachesTheLog) {
+  settings.headerBiddingFillRate = 0;  // the "no bid" answers carry the slot too
+  settings.rewardedLength = 1;
+  LogRecorder log;
+  Start();
+  MakeAnalyticsReady();
+  EXPECT_TRUE(log.Contains("LocalHeaderBidding: started"));
+  EXPECT_TRUE(log.Contains("LocalAttribution: started (production)"));
+  parts.headerBidding->EnableLogging(true);
+  ads().LoadRewarded();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady() && ads().RewardedReady(); }));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(4);
+  network().PressClose();
+  Run(0.2f);
+  h = hub->StartRoutine(hub->CoShowRewarded());
+  Run(1.5f);
+  network().PressClose();
+  Run(0.2f);
+  network().LoadInterstitial("0000");  // a second load on a unit that is loading, and a stray one
+  network().ShowRewardedAd(RewardedUnit());
+  hub->ShowMediationDebugger();
+  Run(0.2f);
+  ASSERT_TRUE(log.Contains("LocalAdNetwork mediation debugger"));
 
-TEST_F(AdsFixture, ConsentIsAskedWhereTheDialogAppliesUntilThePlayerAccepts) {
-  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
-  Quillon::RegisterServicePrefabs();
-  {
-    LogRecorder log;
-    Start();
-    ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
-    EXPECT_TRUE(ads().NeedGdprDialog());
-    EXPECT_TRUE(log.Contains("ConsentDialogState: Applies"));
-    auto* canvas = Engine::Object::Create("Canvas");
-    hub->canvasTransform = &canvas->transform();
-    auto h = hub->StartRoutine(hub->CoShowGdprDialog());
-    app->Frame();
-    ASSERT_EQ(canvas->transform().childCount(), 1);
-    canvas->transform().GetChild(0)->gameObject().GetComponent<Quillon::HyperCasual::GdprDialog>()->OnClickGdprAccept();
-    Run(0.1f);
-    EXPECT_FALSE(h.IsRunning());
-    EXPECT_TRUE(log.Contains("Accept Gdpr: True"));
+  AdKeysBayline keys;
+  const std::optional<std::string> values[] = {keys.MaxSdkKey(), keys.MaxInterstitialAdUnitId(), keys.MaxRewardedAdUnitId(),
+                                               keys.MaxBannerAdUnitId(), keys.ImmersiveAdUnitId(), keys.TenjinApiKey(),
+                                               keys.AdjustAppToken(), keys.AmazonAppId(), keys.AmazonVideoInterSlotId(),
+                                               keys.AmazonBannerSlotId(), keys.AmazonRewardedSlotId()};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    ASSERT_TRUE(values[i]) << AdKeysBayline::kNames[i];
+    for (auto& l : log.lines)
+      EXPECT_EQ(l.message.find(*values[i]), std::string::npos) << AdKeysBayline::kNames[i] << " in: " << l.message;
   }
-  // The SDK keeps the answer: the next launch asks nothing.
-  OpenApp();
+}
+
+TEST_F(AdsFixture, WithoutARewardedUnitInterstitialsStillLoadAfterEveryShow) {
+  struct NoRewarded : AdKeysBayline {
+    std::optional<std::string> MaxRewardedAdUnitId() const override { return std::nullopt; }
+  };
+  Quillon::AdKeys::Factory() = [] { return std::make_shared<NoRewarded>(); };
+  Start();
+  MakeAnalyticsReady();
+  for (int round = 0; round < 2; ++round) {
+    hub->LoadRewarded();  // the play screen asks at every level start
+    ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5)) << "round " << round;
+    EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer)) << "the rewarded format stays off";
+    auto h = hub->StartRoutine(hub->CoShowInterstitial());
+    Run(4);
+    network().PressClose();
+    Run(0.2f);
+    ASSERT_FALSE(h.IsRunning());
+  }
+}
+
+TEST_F(AdsFixture, WithoutTheMediationKeyNoLoadIsSentToTheSdkThatNeverStarted) {
+  struct NoSdkKey : AdKeysBayline {
+    std::optional<std::string> MaxSdkKey() const override { return std::nullopt; }
+  };
+  Quillon::AdKeys::Factory() = [] { return std::make_shared<NoSdkKey>(); };
   LogRecorder log;
   Start();
   ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
-  EXPECT_FALSE(ads().NeedGdprDialog());
-  EXPECT_FALSE(log.Contains("ConsentDialogState"));
+  hub->LoadRewarded();
+  Run(10);
+  auto h = hub->StartRoutine(hub->CoShowRewarded());
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_EQ(network().loadRequestCount(RewardedUnit()), 0);
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0);
+  EXPECT_FALSE(log.Contains("before the SDK has started"));
+  EXPECT_TRUE(AdService::IsIdle(ads().rewardedLoadTimer));
+}
 
-  // Where the dialog does not apply, nothing is asked either.
-  settings.consentDialogState = Sdk::ConsentDialogState::DoesNotApply;
-  ServiceTest::ScratchDir other("ads-other");
-  dir.path.swap(other.path);
+// ---- consent ----------------------------------------------------------------------------------
+
+namespace {
+
+/// The event-log lines written while it lives.
+struct EventLines {
+  std::vector<std::string> lines;
+  EventLines() {
+    Bayline::GameEvents::SetSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~EventLines() { Bayline::GameEvents::SetSink({}); }
+  /// Position of the first line of `event`, or -1.
+  int First(const std::string& event) const {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find("\"event\":\"" + event + "\"") != std::string::npos) return int(i);
+    return -1;
+  }
+  std::string Line(const std::string& event) const {
+    int i = First(event);
+    return i < 0 ? std::string() : lines[size_t(i)];
+  }
+};
+
+Quillon::HyperCasual::GdprDialog* OpenDialog(Engine::Object* canvas) {
+  return canvas->GetComponentInChildren<Quillon::HyperCasual::GdprDialog>();
+}
+
+}  // namespace
+
+TEST_F(AdsFixture, WhereConsentAppliesNothingIsAskedForOrSentUntilTheDialogIsAnswered) {
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
+  EventLines events;
+  Start();
+  auto* canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  MakeAnalyticsReady();
+  Run(5);
+  auto* dialog = OpenDialog(canvas);
+  ASSERT_TRUE(dialog) << "the dialog opens by itself";
+  EXPECT_TRUE(ads().NeedGdprDialog());
+  EXPECT_EQ(Engine::Time::timeScale, 0) << "the game waits for the answer";
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0);
+  EXPECT_EQ(parts.headerBidding->requestCount(), 0) << "no bid either, not even the banner's";
+  EXPECT_FALSE(network().bannerVisible());
+  EXPECT_TRUE(provider->events.empty()) << "analytics events wait in the queue";
+  EXPECT_GT(hub->Firebase()->queuedEventCount(), 0u);
+
+  // Declined: non-personalised ads, and analytics stays on the device.
+  dialog->declineButton->onClick.Invoke();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  EXPECT_EQ(hub->consentAnswer(), std::optional<bool>(false));
+  EXPECT_TRUE(network().IsUserConsentSet());
+  EXPECT_FALSE(network().HasUserConsent());
+  EXPECT_EQ(Engine::Time::timeScale, 1);
+  EXPECT_TRUE(network().bannerVisible());
+  EXPECT_TRUE(provider->events.empty());
+  EXPECT_EQ(events.Line("consent").find("\"answer\":\"denied\",\"source\":\"dialog\"") != std::string::npos, true)
+      << events.Line("consent");
+  ASSERT_GE(events.First("ad_load"), 0);
+  EXPECT_LT(events.First("consent"), events.First("ad_load"));
+  auto h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(0.1f);
+  ASSERT_TRUE(network().houseAd());
+  EXPECT_FALSE(network().houseAd()->personalised());
+  EXPECT_NE(events.Line("ad_show").find("\"personalised\":false"), std::string::npos);
+  Run(4);
+  network().PressClose();
+  Run(0.2f);
+
+  // Changed later (the skin screen's privacy button): what waited is sent, and ads are personal.
+  auto again = hub->StartRoutine(hub->CoShowGdprDialog());
+  app->Frame();
+  ASSERT_TRUE(OpenDialog(canvas));
+  OpenDialog(canvas)->acceptButton->onClick.Invoke();
+  Run(0.2f);
+  EXPECT_FALSE(again.IsRunning());
+  EXPECT_EQ(hub->consentAnswer(), std::optional<bool>(true));
+  EXPECT_FALSE(Sent("app_open").empty()) << "the events kept on the device go out now";
+  EXPECT_EQ(Sent("qn_gdpr_accept").size(), 1u);
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  h = hub->StartRoutine(hub->CoShowInterstitial());
+  Run(0.1f);
+  ASSERT_TRUE(network().houseAd());
+  EXPECT_TRUE(network().houseAd()->personalised());
+  Run(4);
+  network().PressClose();
+  Run(0.2f);
+
+  // The answer is kept: the next start asks nothing and loads at once.
+  OpenApp();
+  LogRecorder log;
+  Start();
+  auto* canvas2 = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas2->transform();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
+  EXPECT_FALSE(OpenDialog(canvas2));
+  EXPECT_FALSE(ads().NeedGdprDialog());
+  EXPECT_EQ(hub->consentAnswer(), std::optional<bool>(true));
+  EXPECT_FALSE(Sent("app_open").empty());
+}
+
+TEST_F(AdsFixture, AConsentDialogDestroyedUnansweredRecordsNothing) {
+  LogRecorder log;
+  Start();
+  auto* canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  auto h = hub->StartRoutine(hub->CoShowGdprDialog());
+  app->Frame();
+  auto* dialog = OpenDialog(canvas);
+  ASSERT_TRUE(dialog);
+  Engine::Destroy(&dialog->gameObject());
+  Run(0.2f);
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_FALSE(network().HasUserConsent());
+  EXPECT_FALSE(log.Contains("Accept Gdpr"));
+  EXPECT_EQ(Engine::Time::timeScale, 1) << "the clock comes back all the same";
+  EXPECT_TRUE(Sent("qn_gdpr_accept").empty());
+
+  // Where consent applies, the question stays open: the next start asks again.
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
   OpenApp();
   Start();
-  ASSERT_TRUE(RunUntil([&] { return ads().startFinished(); }, 3));
+  canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  Run(1);
+  dialog = OpenDialog(canvas);
+  ASSERT_TRUE(dialog);
+  Engine::Destroy(&dialog->gameObject());
+  Run(3);
+  EXPECT_FALSE(network().IsUserConsentSet());
+  EXPECT_FALSE(hub->consentSettled());
+  EXPECT_EQ(network().loadRequestCount(InterstitialUnit()), 0) << "no answer, no ads";
+}
+
+TEST_F(AdsFixture, TheRunsConsentOptionAndHeadlessRunsNeverWaitOnTheDialog) {
+  using Mode = SystemService::ConsentMode;
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
+  struct Case {
+    bool headless;
+    Mode mode;
+    bool answerBefore;  // a kept refusal from an earlier run
+    const char* expectLine;
+    bool granted;
+  } cases[] = {
+      {true, Mode::Default, false, "\"answer\":\"granted\",\"source\":\"dialog\"", true},
+      {true, Mode::Default, true, "\"answer\":\"denied\",\"source\":\"stored\"", false},
+      {true, Mode::Ask, true, "\"answer\":\"granted\",\"source\":\"dialog\"", true},
+      {false, Mode::Granted, false, "\"answer\":\"granted\",\"source\":\"option\"", true},
+      {false, Mode::Denied, false, "\"answer\":\"denied\",\"source\":\"option\"", false},
+  };
+  for (const Case& c : cases) {
+    ServiceTest::ScratchDir fresh("ads-consent");
+    dir.path.swap(fresh.path);
+    Engine::Platform::dataPath = dir.path;
+    Engine::Platform::headless = c.headless;
+    SystemService::consentMode = c.mode;
+    OpenApp();
+    if (c.answerBefore) app->prefs().SetInt(Sdk::LocalAdNetwork::kConsentKey, 0);
+    EventLines events;
+    LogRecorder log;
+    Start();
+    auto* canvas = Engine::Object::Create("Canvas");
+    hub->canvasTransform = &canvas->transform();
+    const bool loaded = RunUntil([&] { return ads().InterstitialReady(); }, 5);
+    SystemService::consentMode = Mode::Default;
+    Engine::Platform::headless = false;
+    dir.path.swap(fresh.path);
+    EXPECT_TRUE(loaded) << c.expectLine;
+    EXPECT_NE(events.Line("consent").find(c.expectLine), std::string::npos) << events.Line("consent");
+    EXPECT_EQ(network().HasUserConsent(), c.granted) << c.expectLine;
+    EXPECT_FALSE(OpenDialog(canvas)) << c.expectLine;
+    EXPECT_EQ(log.Contains("OnClickGdprAccept"), std::string(c.expectLine).find("dialog") != std::string::npos);
+  }
+}
+
+TEST_F(AdsFixture, WhereConsentDoesNotApplyNothingIsAskedAndNothingWaits) {
+  EventLines events;
+  Start();
+  MakeAnalyticsReady();
+  ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady(); }, 5));
   EXPECT_FALSE(ads().NeedGdprDialog());
-  dir.path.swap(other.path);
+  EXPECT_TRUE(hub->consentSettled());
+  EXPECT_FALSE(hub->consentAnswer());
+  EXPECT_FALSE(Sent("app_open").empty());
+  EXPECT_NE(events.Line("consent").find("\"answer\":\"not_required\""), std::string::npos);
+  EXPECT_LT(events.First("consent"), events.First("ad_load"));
 }
 
 // ---- settings ---------------------------------------------------------------------------------

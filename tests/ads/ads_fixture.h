@@ -10,9 +10,12 @@
 #include "../services/service_test_support.h"
 #include "engine/core/app.h"
 #include "engine/core/time.h"
+#include "engine/input/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/platform/platform.h"
 #include "sdk/ads/house_ad_view.h"
 #include "sdk/ads/local_ad_network.h"
+#include "services/service_prefabs.h"
 #include "services/ad_keys.h"
 #include "services/ad_service.h"
 #include "services/render_settings.h"
@@ -55,6 +58,7 @@ struct AdsFixture : ::testing::Test {
     Engine::Platform::OverrideReachability(true);
     Engine::Platform::headless = false;
     Engine::Platform::dataPath.clear();
+    SystemService::consentMode = SystemService::ConsentMode::Default;
     Quillon::AdKeys::Factory() = [] { return std::make_shared<AdKeysBayline>(); };
   }
   void OpenApp() {
@@ -70,6 +74,8 @@ struct AdsFixture : ::testing::Test {
   /// Builds the ad service and the hub, as the core template does. `beforeStart` runs between
   /// the two (to tune the service before the hub starts it).
   void Start(std::function<void(AdService&)> beforeStart = {}) {
+    // As the core template does: each run registers the dialogs it may show.
+    Quillon::RegisterServicePrefabs();
     Engine::Object* core = Engine::Object::Create("Core");
     parts = Quillon::HyperCasual::BuildAdService(&core->transform(), &settings);
     if (beforeStart) beforeStart(*parts.service);
@@ -96,6 +102,17 @@ struct AdsFixture : ::testing::Test {
   void MakeAnalyticsReady() {
     ASSERT_TRUE(RunUntil([&] { return bool(provider->pending); }, 5));
     provider->Answer(Sdk::DependencyStatus::Available);
+  }
+  /// A finger's tap on the middle of `o` (a widget on an overlay canvas), a frame down and a
+  /// frame up, through the event system as a player's would go.
+  void Tap(Engine::Object& o) {
+    Engine::Vec3 c[4];
+    Engine::GetRectTransform(o).GetWorldCorners(c);
+    const Engine::Vec2 p = Engine::RectTransformUtility::WorldToScreenPoint(nullptr, (c[0] + c[2]) * 0.5f);
+    app->events().InjectPointerDown(9, p);
+    app->Frame(0.05f);
+    app->events().InjectPointerUp(9, p);
+    app->Frame(0.05f);
   }
   AdService& ads() { return *parts.service; }
   Sdk::LocalAdNetwork& network() { return *parts.network; }

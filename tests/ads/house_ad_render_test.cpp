@@ -1,11 +1,16 @@
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ads_fixture.h"
 #include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
 
 using namespace AdsTest;
 
@@ -96,4 +101,85 @@ TEST_F(HouseAdRender, InterstitialFillsTheScreenWithTheGamesAdAndTheBannerSitsAt
   network().PressClose();
   Run(0.1f);
   EXPECT_FALSE(h.IsRunning());
+}
+
+namespace {
+
+/// The screen rectangles (x0, y0, x1, y1) of every label drawn under `root`.
+std::vector<std::pair<std::string, Engine::Vec4>> Labels(Engine::Object& root) {
+  std::vector<std::pair<std::string, Engine::Vec4>> out;
+  for (auto* t : root.GetComponentsInChildren<Engine::UI::Text>()) {
+    if (!t->gameObject().activeInHierarchy() || !t->enabled() || t->text().empty()) continue;
+    Engine::Vec3 c[4];
+    Engine::GetRectTransform(t->gameObject()).GetWorldCorners(c);
+    out.push_back({t->gameObject().name(), {c[0].x, c[0].y, c[2].x, c[2].y}});
+  }
+  return out;
+}
+
+}  // namespace
+
+// The house ads mid-way and at their end: every label stands clear of the others (no emergency
+// button over a working ad, no countdown under the close button). With BAYLINE_ADS_SCREENSHOTS
+// set the four moments are saved as ads_<format>_<moment>.png (docs/screenshots has them).
+TEST_F(HouseAdRender, MidWayAndAtTheEndNoLabelIsDrawnOverAnother) {
+  settings.interstitialCloseDelay = 3;
+  settings.rewardedLength = 15;
+  settings.consentDialogState = Sdk::ConsentDialogState::Applies;
+  Engine::Camera::screenSize = {540, 960};
+  // With consent, and refused (the ads then carry a "Not personalised" line); the pictures
+  // are of the first.
+  for (auto mode : {SystemService::ConsentMode::Granted, SystemService::ConsentMode::Denied}) {
+    const bool granted = mode == SystemService::ConsentMode::Granted;
+    SystemService::consentMode = mode;
+    OpenApp();
+    Start();
+    MakeAnalyticsReady();
+    ads().LoadRewarded();
+    ASSERT_TRUE(RunUntil([&] { return ads().InterstitialReady() && ads().RewardedReady(); }));
+    Engine::Object& emergency = ads().emergencyNextButton->gameObject();
+    auto check = [&](const char* moment) {
+      ASSERT_EQ(network().houseAd()->personalised(), granted);
+      std::vector<std::pair<std::string, Engine::Vec4>> labels = Labels(*network().houseAd()->root());
+      for (auto& l : Labels(emergency)) labels.push_back(l);
+      for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+          const Engine::Vec4 a = labels[i].second, b = labels[j].second;
+          const bool overlap = a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w;
+          EXPECT_FALSE(overlap) << moment << ": " << labels[i].first << " over " << labels[j].first;
+        }
+      EXPECT_FALSE(emergency.activeSelf()) << moment;
+      const char* folder = std::getenv("BAYLINE_ADS_SCREENSHOTS");
+      Engine::Renderer* r = folder && granted ? Engine::Renderer::Acquire() : nullptr;
+      if (!r) return;
+      Engine::RenderTexture big(540, 960);
+      r->RenderFrame(&big);
+      auto png = big.ReadImage().EncodeToPNG();
+      if (FILE* f = std::fopen((std::string(folder) + "/ads_" + moment + ".png").c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+      }
+    };
+
+    auto h = hub->StartRoutine(hub->CoShowInterstitial());
+    Run(1.5f);
+    check("interstitial_midway");
+    Run(2);
+    ASSERT_TRUE(network().houseAd()->closable());
+    check("interstitial_end");
+    network().PressClose();
+    Run(0.2f);
+    ASSERT_FALSE(h.IsRunning());
+
+    h = hub->StartRoutine(hub->CoShowRewarded());
+    Run(7.5f);
+    check("rewarded_midway");
+    Run(8);
+    ASSERT_EQ(network().houseAd()->countdownText(), "Reward earned!");
+    check("rewarded_end");
+    network().PressClose();
+    Run(0.2f);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(ads().LastRewardedReceived());
+  }
 }

@@ -409,6 +409,29 @@ TEST_F(LevelPlacement, ATallScreenGetsABillboardOnFreeGroundAWideOneNone) {
   EXPECT_TRUE(manager->TestFreeSpace({40, 0, 0}, level->transform().position(), placement));
 }
 
+// A way a car must drive has no collider, yet no billboard stands on it.
+TEST_F(LevelPlacement, ABillboardKeepsOffTheLevelsSolutionLines) {
+  Build();
+  Run(0.05f);
+  ImmersiveAdPool* pool = ImmersiveAdHelper::AdPool();
+  ASSERT_NE(pool, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return pool->QueuedCount(pool->_templates[0].get()) >= 1; }, 5));
+  Engine::Camera::screenSize = {1080, 1920};
+  manager->Setup(camera, level);
+  Run(0.2f);
+  ASSERT_NE(manager->adObject(), nullptr);
+  const Engine::Vec3 open = manager->adObject()->transform().localPosition();
+  manager->ClearAdObjects();
+
+  // A line from the bottom of the lot to the top through where the billboard stood.
+  level->_hintLines.push_back({{1, 0, 0, 1}, {{open.x, -11}, {open.x, open.z}, {open.x, 11}}});
+  manager->Setup(camera, level);
+  Run(0.2f);
+  ASSERT_NE(manager->adObject(), nullptr);
+  const Engine::Vec3 spot = manager->adObject()->transform().localPosition();
+  EXPECT_GE(std::abs(spot.x - open.x), manager->testRadius) << "the billboard stands on the line";
+}
+
 TEST_F(LevelPlacement, SetupBeforeTheDisplayAdsStartWaitsForThem) {
   // No ads started yet: Setup defers itself to the helper's start.
   Start();

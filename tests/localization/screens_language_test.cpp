@@ -98,7 +98,8 @@ class ScreensInTheLanguage : public ::testing::TestWithParam<SystemLanguage> {
     auto parts = Quillon::HyperCasual::BuildAdService(c, nullptr);
     const Sdk::HouseAdTexts texts = parts.network->houseAdTexts();
     for (auto kind : {Sdk::HouseAdKind::Interstitial, Sdk::HouseAdKind::Rewarded}) {
-      ads.push_back(std::make_unique<Sdk::HouseAdView>(c, kind, [] {}, texts));
+      // The interstitial as shown without consent: it says it is not personalised.
+      ads.push_back(std::make_unique<Sdk::HouseAdView>(c, kind, [] {}, texts, kind == Sdk::HouseAdKind::Rewarded));
       ads.back()->SetCountdown(3, 0.5f);
       screens.push_back({"house ad", ads.back()->root()});
     }

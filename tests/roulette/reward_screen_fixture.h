@@ -19,6 +19,7 @@
 #include "engine/ui/rect_transform.h"
 #include "rewards/movie_button.h"
 #include "services/ad_manager.h"
+#include "services/system_service.h"
 #include "common/common.h"
 #include "core/core.h"
 #include "presentation/localization_manager.h"
@@ -51,6 +52,8 @@ struct RewardScreen : ::testing::Test {
     s.seed = 11;
     app = std::make_unique<Engine::App>(s);
     Engine::Camera::screenSize = {540, 960};
+    // A window run asks for consent first (and stops the clock meanwhile): answered here.
+    Quillon::HyperCasual::SystemService::consentMode = Quillon::HyperCasual::SystemService::ConsentMode::Granted;
     ASSERT_NE(Bayline::Core::InitBeforeSceneLoad(), nullptr);
     Bayline::RewardedAds::canShow = [this] { return adReady; };
     Bayline::RewardedAds::show = [this](Engine::Component*, Bayline::Advertisements::AdPlacement placement,
@@ -62,6 +65,7 @@ struct RewardScreen : ::testing::Test {
   }
   void TearDown() override {
     Engine::Platform::OverrideLanguage(Engine::SystemLanguage::Unknown);
+    Quillon::HyperCasual::SystemService::consentMode = Quillon::HyperCasual::SystemService::ConsentMode::Default;
     Bayline::RewardedAds::canShow = nullptr;
     Bayline::RewardedAds::show = nullptr;
     if (Bayline::Core::instance && Bayline::Core::instance->fileWriter) Bayline::Core::instance->fileWriter->Flush();

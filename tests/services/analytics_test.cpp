@@ -62,6 +62,31 @@ TEST_F(WrapperFixture, EventsWaitUntilAvailableAndPropertiesThenGoInOrder) {
   EXPECT_EQ(fb->queuedEventCount(), 0u);
 }
 
+TEST_F(WrapperFixture, WithoutConsentNothingLeavesTheQueueAndARefusalKeepsAtMostTheNewest) {
+  using Consent = FirebaseWrapper::Consent;
+  auto fb = Make();
+  fb->SetConsent(Consent::Pending);
+  fb->Initialize(false, false);
+  fb->SetUserProperty({{"test_group_0", "Undo_on"}});
+  provider->Answer(Sdk::DependencyStatus::Available);
+  fb->AddEvent("qn_while_asked");
+  EXPECT_TRUE(provider->order.empty()) << "neither events nor user properties before the answer";
+
+  fb->SetConsent(Consent::Denied);
+  for (size_t i = 0; i < FirebaseWrapper::kMaxHeldEvents + 5; ++i) fb->AddEvent("qn_kept_" + std::to_string(i));
+  EXPECT_TRUE(provider->order.empty());
+  EXPECT_EQ(fb->queuedEventCount(), FirebaseWrapper::kMaxHeldEvents);
+
+  // Accepted later: the newest held events go, in order, after the properties.
+  fb->SetConsent(Consent::Granted);
+  ASSERT_EQ(provider->order.size(), FirebaseWrapper::kMaxHeldEvents + 1);
+  EXPECT_EQ(provider->order.front(), "property:test_group_0");
+  // app_open, qn_while_asked and qn_kept_0 to 4 were the oldest seven: dropped.
+  EXPECT_EQ(provider->events.front().name, "qn_kept_5");
+  EXPECT_EQ(provider->events.back().name, "qn_kept_" + std::to_string(FirebaseWrapper::kMaxHeldEvents + 4));
+  EXPECT_EQ(fb->queuedEventCount(), 0u);
+}
+
 TEST_F(WrapperFixture, ReadyWithoutUserPropertiesStillHolds) {
   auto fb = Make();
   fb->Initialize(false, false);

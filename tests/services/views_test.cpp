@@ -136,9 +136,10 @@ TEST_F(ViewsFixture, ConsentDialogIsAnsweredByTappingAccept) {
   EXPECT_EQ(Engine::Time::timeScale, 0);
   auto* dialog = canvas->GetComponentInChildren<Quillon::HyperCasual::GdprDialog>();
   ASSERT_TRUE(dialog);
-  ASSERT_TRUE(dialog->messageLabel && dialog->acceptButton && dialog->privacyPolicyButton && dialog->blackScreenImage);
+  ASSERT_TRUE(dialog->messageLabel && dialog->acceptButton && dialog->declineButton && dialog->privacyPolicyButton &&
+              dialog->blackScreenImage);
   EXPECT_TRUE(dialog->blackScreenImage->enabled());
-  EXPECT_NE(dialog->messageLabel->text().find("Bay Line uses your data"), std::string::npos);
+  EXPECT_NE(dialog->messageLabel->text().find("Bay Line shows ads"), std::string::npos);
 
   Engine::Image shot;
   if (Save("consent", &shot)) {

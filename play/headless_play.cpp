@@ -7,13 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/input/event_system.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/button.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "core/core.h"
 #include "sdk/ads/house_ad_view.h"
 #include "sdk/ads/local_ad_network.h"

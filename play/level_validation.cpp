@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <map>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/goal.h"
 #include "play/level_runner.h"
 #include "play/play_screen_layout.h"

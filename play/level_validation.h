@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 #include "level/level_template.h"
 
 namespace Bayline {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "play/camera_controller.h"
 #include "sdk/ads/house_ad_view.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 
 namespace Engine {
 class Camera;

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "services/service_links.h"
 
 namespace Engine::UI {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/routine/routine.h"
+#include "engine/routine.h"
 
 namespace Quillon {
 class FirebaseWrapper;

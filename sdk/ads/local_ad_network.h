@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "sdk/ads/ad_sdk.h"
 #include "sdk/ads/house_ad_view.h"
 

@@ -17,9 +17,11 @@
 #include "core/core.h"
 #include "play/headless_play.h"
 #include "level/level_bundle.h"
+#include "level/part_looks.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
 #include "app/screens.h"
+#include "rewards/reward_scene_registry.h"
 #include "services/remote_settings.h"
 #include "sdk/notifications/notification_provider.h"
 #include "services/system_service.h"
@@ -60,6 +62,22 @@ void ApplyHeadlessScreen(const Options& opt) {
 
 namespace {
 
+// Loads a reward or skin screen's scene file as the active one, as a development launch does.
+bool StartOnItsOwn(const char* sceneFile) {
+  Engine::App* app = Engine::App::current();
+  if (!app) return false;
+  PartLooks::RegisterPrefabs();
+  RegisterRewardScenes(app->scenes());
+  Engine::SceneFile* file = app->scenes().LoadAdditive(sceneFile);
+  if (!file) {
+    Engine::Log::Error(std::string("--screen: the scene file ") + sceneFile + " is not there");
+    return false;
+  }
+  app->scenes().SetActive(*file);
+  Engine::Log::Info(std::string("started ") + sceneFile + " on its own");
+  return true;
+}
+
 int Play(const Options& opt) {
   // The arguments are checked before anything is read or written.
   const Screen* screen = nullptr;
@@ -73,6 +91,12 @@ int Play(const Options& opt) {
 #endif
   if (!opt.screen.empty() && !(screen = FindScreen(opt.screen))) {
     Engine::Log::Error("--screen: unknown screen \"" + opt.screen + "\"; the screens are " + ScreenNames());
+    return 2;
+  }
+  if (screen && screen->ownSceneFile && (opt.autoplay > 0 || !opt.script.empty())) {
+    Engine::Log::Error("--screen " + opt.screen +
+                       ": this development build starts the screen on its own, without the play screen that "
+                       "--autoplay and --script play");
     return 2;
   }
   std::map<int, std::string> groups;
@@ -105,6 +129,18 @@ int Play(const Options& opt) {
   settings.dataPath = Engine::Platform::dataPath;
   settings.seed = ResolveSeed(opt);
   Engine::App app(settings);
+  // A windowed run opens its window first: the service hub records the window's size and its
+  // display's dpi when the core starts.
+  std::unique_ptr<Engine::Window> window;
+  if (!opt.headless) {
+    Engine::WindowSettings windowSettings;
+    if (opt.width > 0 && opt.height > 0) windowSettings.width = opt.width, windowSettings.height = opt.height;
+    window = std::make_unique<Engine::Window>(windowSettings);
+    if (!window->Open()) {
+      Engine::Log::Error("no window could be opened; run with --headless where there is no display");
+      return 3;
+    }
+  }
 #if BAYLINE_DEVELOPMENT
   Debug::InstallDevelopmentAids();
 #endif
@@ -122,30 +158,39 @@ int Play(const Options& opt) {
   EventLogFile events;
   if (!events.Open(opt.events)) return 2;
 
-  // The play scene: its controller prepares the player's current level in the first frame.
-  // The default bundle must be usable before the play screen starts.
-  try {
-    LevelBundle check(Common::user().levelBundleName(), "55C");
-  } catch (const LevelBundleError& e) {
-    Engine::Log::Error(e.what());
-    return 5;
-  }
-  GameScene& scene = GameScene::Build();
-  GameSceneManager& manager = *scene._manager;
+  GameSceneManager* manager = nullptr;
   std::unique_ptr<Autoplayer> autoplay;
-  if (opt.autoplay > 0) autoplay = std::make_unique<Autoplayer>(manager, opt.autoplay);
   std::unique_ptr<ScriptPlayer> script;
-  if (!opt.script.empty()) {
-    script = std::make_unique<ScriptPlayer>();
-    if (!script->Load(opt.script)) return 2;
+  std::vector<std::function<void()>> afterStart;
+  if (screen && screen->ownSceneFile) {
+    // A development launch: the screen's scene file is the active one, with no play scene
+    // under it; the screen sees that and opens itself with its sample figures.
+    if (!StartOnItsOwn(screen->ownSceneFile)) return 5;
+  } else {
+    // The play scene: its controller prepares the player's current level in the first frame.
+    // The default bundle must be usable before the play screen starts.
+    try {
+      LevelBundle check(Common::user().levelBundleName(), "55C");
+    } catch (const LevelBundleError& e) {
+      Engine::Log::Error(e.what());
+      return 5;
+    }
+    GameScene& scene = GameScene::Build();
+    manager = scene._manager;
+    if (opt.autoplay > 0) autoplay = std::make_unique<Autoplayer>(*manager, opt.autoplay);
+    if (!opt.script.empty()) {
+      script = std::make_unique<ScriptPlayer>();
+      if (!script->Load(opt.script)) return 2;
+    }
+    ScreenRun screenRun{scene, *manager, {}};
+    if (screen) screen->open(screenRun);
+    afterStart = std::move(screenRun.afterStart);
   }
-  ScreenRun screenRun{scene, manager, {}};
-  if (screen) screen->open(screenRun);
   int framesRun = 0;
   auto beforeFrame = [&] {
     if (framesRun++ == 1)
-      for (auto& open : screenRun.afterStart) open();
-    if (script) script->BeforeFrame(&manager);
+      for (auto& open : afterStart) open();
+    if (script) script->BeforeFrame(manager);
     if (autoplay) autoplay->BeforeFrame();
   };
 
@@ -174,14 +219,7 @@ int Play(const Options& opt) {
       }
     }
   } else {
-    Engine::WindowSettings windowSettings;
-    if (opt.width > 0 && opt.height > 0) windowSettings.width = opt.width, windowSettings.height = opt.height;
-    Engine::Window window(windowSettings);
-    if (!window.Open()) {
-      Engine::Log::Error("no window could be opened; run with --headless where there is no display");
-      return 3;
-    }
-    window.Attach(app);
+    window->Attach(app);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; !app.quitRequested() && (opt.frames < 0 || frame < opt.frames); ++frame) {
@@ -195,7 +233,8 @@ int Play(const Options& opt) {
       auto spent = Clock::now() - now;
       if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
-    window.Detach(app);
+    window->Detach(app);
+    window.reset();
   }
   // Every save queued so far reaches the disk before the process ends.
   if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();

@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "rewards/reward_scenes.h"
 
 namespace Bayline::App {
 
@@ -22,6 +23,24 @@ void Later(ScreenRun& run, std::function<void(GameScene&, GameSceneManager&)> op
   run.afterStart.push_back([scene, manager, open] { open(*scene, *manager); });
 }
 
+// The scene file a development build starts on its own for this screen; none in a release build.
+constexpr const char* OnItsOwn([[maybe_unused]] const char* sceneFile) {
+#if BAYLINE_DEVELOPMENT
+  return sceneFile;
+#else
+  return nullptr;
+#endif
+}
+
+// What --help says of a screen: a development build starts it on its own.
+constexpr const char* Described([[maybe_unused]] const char* release, [[maybe_unused]] const char* development) {
+#if BAYLINE_DEVELOPMENT
+  return development;
+#else
+  return release;
+#endif
+}
+
 }  // namespace
 
 const std::vector<Screen>& Screens() {
@@ -34,20 +53,29 @@ const std::vector<Screen>& Screens() {
        [](ScreenRun& r) {
          Later(r, [](GameScene& s, GameSceneManager& m) { s.OpenSkinScene(m.GetActualLatestLevelIndexInBundle()); });
        }},
-      {"skins", "the skin screen", [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.OpenSkinScene(-1); }); }},
-      {"coin-reward", "the coin reward of a bonus level worth the coins the current level offers",
+      {"skins", Described("the skin screen", "the skin screen on its own: no level played, no level selection"),
+       [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.OpenSkinScene(-1); }); },
+       OnItsOwn(SkinScene::kClassName)},
+      {"coin-reward",
+       Described("the coin reward of a bonus level worth the coins the current level offers",
+                 "the coin reward on its own: 50 coins won on a total of 123"),
        [](ScreenRun& r) {
          Later(r, [](GameScene& s, GameSceneManager& m) {
            const int coins = m._coinCounter && m._coinCounter->getAmount > 0 ? m._coinCounter->getAmount : 50;
            s.StartRoutine(s.CoShowCoinReward(coins));
          });
-       }},
-      {"key-reward", "the key reward boxes, opened with the player's keys",
-       [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.StartRoutine(s.CoShowKeyReward()); }); }},
+       },
+       OnItsOwn(CoinRewardScene::kClassName)},
+      {"key-reward",
+       Described("the key reward boxes, opened with the player's keys",
+                 "the key reward boxes on their own, opened with the player's keys"),
+       [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.StartRoutine(s.CoShowKeyReward()); }); },
+       OnItsOwn(KeyRewardScene::kClassName)},
       {"point-reward", "the point reward's new parking look",
        [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.StartRoutine(s.CoPointReward()); }); }},
-      {"surprise", "the surprise reward's gift box",
-       [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.StartRoutine(s.CoShowSurpriseReward()); }); }},
+      {"surprise", Described("the surprise reward's gift box", "the surprise reward's gift box on its own"),
+       [](ScreenRun& r) { Later(r, [](GameScene& s, GameSceneManager&) { s.StartRoutine(s.CoShowSurpriseReward()); }); },
+       OnItsOwn(SurpriseRewardScene::kClassName)},
       {"results", "the point gauge and the results screen with the day's missions",
        [](ScreenRun& r) { Later(r, [](GameScene&, GameSceneManager& m) { m.StartRoutine(m.CoShowResults()); }); }},
 #if BAYLINE_DEVELOPMENT

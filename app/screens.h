@@ -25,6 +25,10 @@ struct Screen {
   const char* what;
   /// Called after the play scene is built, before its first frame.
   std::function<void(ScreenRun&)> open;
+  /// In a development build, a reward or skin screen is started on its own instead: this scene
+  /// file is loaded as the active one, without the play scene, and the screen opens itself with
+  /// its sample figures. Null for screens that open over the play screen, and in release builds.
+  const char* ownSceneFile = nullptr;
 };
 
 /// Every screen --screen can open, in the order --help lists them.

@@ -9,11 +9,12 @@
 
 #include "engine/core.h"
 
-namespace Bayline::Data {
-namespace JsonFields {
+namespace Engine::JsonFields {
 template <class J>
 class Reader;
-}
+}  // namespace Engine::JsonFields
+
+namespace Bayline::Data {
 
 struct LevelResultItem {
   std::string levelName;
@@ -37,7 +38,7 @@ struct LevelResultItem {
 
   void ToJson(nlohmann::ordered_json& j) const;
   void FromJson(const nlohmann::ordered_json& j);
-  void ReadFields(const JsonFields::Reader<nlohmann::ordered_json>& fields);
+  void ReadFields(const Engine::JsonFields::Reader<nlohmann::ordered_json>& fields);
   bool operator==(const LevelResultItem&) const = default;
 };
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_fields.h"
 #include "engine/core.h"
 #include "engine/input.h"
 #include "engine/platform.h"
@@ -194,6 +195,9 @@ Engine::Vec2 ScreenCentre(Engine::Object& o) {
   Engine::GetRectTransform(o).GetWorldCorners(c);
   return Engine::RectTransformUtility::WorldToScreenPoint(nullptr, (c[0] + c[2]) * 0.5f);
 }
+// One event per line: a handful of short fields.
+constexpr Engine::BoundedJson::Limits kLineLimits{
+    .maxBytes = 4096, .maxDepth = 4, .maxValues = 256, .maxEntries = 64, .maxStringBytes = 256};
 }  // namespace
 
 bool Autoplayer::AnswerAd(Engine::EventSystem& events) {
@@ -222,46 +226,46 @@ bool Autoplayer::AnswerAd(Engine::EventSystem& events) {
 }
 
 bool ScriptPlayer::ParseLine(const std::string& line, Entry& out, std::string& error) {
+  using namespace Data::JsonFields;
+  nlohmann::json j;
+  if (std::string why; !Engine::BoundedJson::Parse(line, kLineLimits, j, &why)) {
+    error = "the line " + why;
+    return false;
+  }
+  // Strict: a field of the wrong type refuses the line (the others still play).
   try {
-    auto j = nlohmann::json::parse(line);
-    if (!j.is_object()) throw std::runtime_error("not an object");
+    if (!j.is_object()) throw FieldError("not an object");
+    const Reader<nlohmann::json> f(j, Mode::Strict);
     Entry e;
-    if (!j.contains("frame") || !j["frame"].is_number_integer()) throw std::runtime_error("no integer \"frame\"");
-    auto frame = j["frame"].get<int64_t>();
-    if (frame < 0 || frame > 100000000) throw std::runtime_error("\"frame\" out of range");
-    e.frame = int(frame);
-    std::string type = j.value("type", std::string());
+    if (!f.Read("frame", e.frame, {0, 100000000})) throw FieldError("no integer \"frame\"");
+    std::string type;
+    f.Read("type", type, 16);
     if (type == "down") e.type = Entry::Type::Down;
     else if (type == "move") e.type = Entry::Type::Move;
     else if (type == "up") e.type = Entry::Type::Up;
     else if (type == "undo") e.type = Entry::Type::Undo;
-    else throw std::runtime_error("\"type\" is not down, move, up or undo");
+    else throw FieldError("\"type\" is not down, move, up or undo");
     if (e.type != Entry::Type::Undo) {
-      if (j.contains("id")) {
-        if (!j["id"].is_number_integer()) throw std::runtime_error("\"id\" is not an integer");
-        auto id = j["id"].get<int64_t>();
-        if (id < -3 || id > 63) throw std::runtime_error("\"id\" out of range");
-        e.id = int(id);
-      }
-      auto num = [](const nlohmann::json& v) {
-        if (!v.is_number()) throw std::runtime_error("a coordinate is not a number");
-        double d = v.get<double>();
-        if (!std::isfinite(d) || std::abs(d) > 1e6) throw std::runtime_error("a coordinate is out of range");
-        return float(d);
-      };
-      if (j.contains("world")) {
-        const auto& w = j["world"];
-        if (!w.is_array() || w.size() != 3) throw std::runtime_error("\"world\" is not [x, y, z]");
+      f.Read("id", e.id, {-3, 63});
+      constexpr NumberRange kCoordinate{-1e6, 1e6};
+      if (const nlohmann::json* w = f.Array("world")) {
+        if (w->size() != 3) throw FieldError("\"world\" is not [x, y, z]");
+        double p[3] = {};
+        for (size_t k = 0; k < 3; ++k)
+          if (std::string bad = ToNumber((*w)[k], kCoordinate, p[k]); !bad.empty())
+            f.Problem("world[" + std::to_string(k) + "]", bad);
         e.world = true;
-        e.position = {num(w[0]), num(w[1]), num(w[2])};
+        e.position = {float(p[0]), float(p[1]), float(p[2])};
       } else {
-        if (!j.contains("x") || !j.contains("y")) throw std::runtime_error("no \"x\" and \"y\"");
-        e.position = {num(j["x"]), num(j["y"]), 0};
+        double x = 0, y = 0;
+        const bool hasX = f.Read("x", x, kCoordinate), hasY = f.Read("y", y, kCoordinate);
+        if (!hasX || !hasY) throw FieldError("no \"x\" and \"y\"");
+        e.position = {float(x), float(y), 0};
       }
     }
     out = e;
     return true;
-  } catch (const std::exception& ex) {
+  } catch (const FieldError& ex) {
     error = ex.what();
     return false;
   }

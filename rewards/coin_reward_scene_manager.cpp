@@ -1,4 +1,5 @@
 #include "rewards/coin_reward_scene_manager.h"
+#include "rewards/screen_kit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,8 +162,8 @@ Engine::Routine CoinRewardSceneManager::CoIntro(Engine::Ref<CoinRewardSceneManag
 }
 
 void CoinRewardSceneManager::Start() {
-  Engine::App* app = Engine::App::current();
-  if (!app || gameObject().scene() != &app->scenes().active()) return;
+  // Started on its own (a development launch): open with sample figures.
+  if (!Kit::StartedOnItsOwn(*this)) return;
   const RemoteSettings* remote = Core::instance ? Core::instance->remoteSettings.get() : nullptr;
   Show(123, 50, remote ? remote->coinRewardRatio() : 5,
        [](bool) { Engine::Log::Info("デバッグによる再生が終了しますた"); });

@@ -1,4 +1,5 @@
 #include "rewards/key_reward_scene_manager.h"
+#include "rewards/screen_kit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,8 +238,8 @@ Engine::Object* KeyRewardSceneManager::ReplaceModel(Engine::Object* previous, En
 }
 
 void KeyRewardSceneManager::Start() {
-  Engine::App* app = Engine::App::current();
-  if (!app || gameObject().scene() != &app->scenes().active()) return;
+  // Started on its own (a development launch): open with the player's keys.
+  if (!Kit::StartedOnItsOwn(*this)) return;
   Show([](bool) { Engine::Log::Info("リワード終了"); });
 }
 

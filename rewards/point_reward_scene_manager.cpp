@@ -73,6 +73,8 @@ PointRewardSceneManager::~PointRewardSceneManager() = default;
 void PointRewardSceneManager::Start() {
   if (_canvas) Kit::AttachToCoreCamera(*_canvas, 50);
   EnsureController();
+  // Unlike the other reward screens this one has no launch of its own: started alone it waits
+  // hidden, as when the scene stack loads it, until the play screen calls Show.
 }
 
 void PointRewardSceneManager::EnsureController() {

@@ -36,6 +36,11 @@ void AttachToCoreCamera(Engine::Canvas& canvas, float planeOffset) {
   canvas.planeDistance = camera->nearClipPlane + planeOffset;
 }
 
+bool StartedOnItsOwn(const Engine::Component& component) {
+  Engine::App* app = Engine::App::current();
+  return app && component.gameObject().scene() == &app->scenes().active();
+}
+
 std::string Text(const std::string& key) {
   if (Core::instance && Core::instance->localizationManager) {
     std::string t = Core::instance->localizationManager->GetText(key);

@@ -26,6 +26,11 @@ Engine::Canvas& MakeCanvas(const char* name, Engine::Transform* parent, int sort
 /// Puts `canvas` in front of the core camera, `planeOffset` beyond its near plane.
 void AttachToCoreCamera(Engine::Canvas& canvas, float planeOffset);
 
+/// Whether the screen of `component` was started on its own rather than through the play
+/// scene's scene stack: its scene file is the active one (the stack loads screens beside the
+/// play scene, which stays active). A screen started so opens itself with sample figures.
+bool StartedOnItsOwn(const Engine::Component& component);
+
 /// The text of a key in the player's language (the key itself when there is no localisation).
 std::string Text(const std::string& key);
 

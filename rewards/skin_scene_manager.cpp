@@ -183,6 +183,12 @@ void SkinSceneManager::Start() {
   if (_uiCanvas) Kit::AttachToCoreCamera(*_uiCanvas, 20);
   if (_fullScreenCanvas)
     if (auto* c = _fullScreenCanvas->gameObject().GetComponent<Engine::Canvas>()) Kit::AttachToCoreCamera(*c, 10);
+  // Started on its own (a development launch): no level played yet and no bundle, so no level
+  // selection.
+  if (Kit::StartedOnItsOwn(*this)) {
+    Show(0, nullptr);
+    Prepare([] { Engine::Log::Info("スキン画面を閉じました"); });
+  }
 }
 
 void SkinSceneManager::Update() {

@@ -157,6 +157,9 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   void SetControllable(bool controllable) { _isControllable = controllable; }
   bool controllable() const { return _isControllable; }
   bool visible() const;
+  /// What the screen was shown with.
+  int levelCompleteCount() const { return _levelCompleteCount; }
+  const LevelBundle* levelBundle() const { return _levelBundle; }
 
   void OnClickCell(SkinCell& cell);
   void OnClickPrev();

@@ -154,6 +154,8 @@ SurpriseRewardSceneManager::~SurpriseRewardSceneManager() = default;
 void SurpriseRewardSceneManager::Start() {
   if (_canvas) Kit::AttachToCoreCamera(*_canvas, 50);
   EnsureController();
+  // Started on its own (a development launch): open with a prize of the player's record.
+  if (Kit::StartedOnItsOwn(*this)) Show([](bool) { Engine::Log::Info("再生が完了"); });
 }
 
 void SurpriseRewardSceneManager::EnsureController() {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/json_fields.h"
 #include "engine/core.h"
 
 namespace Quillon {
@@ -34,19 +35,22 @@ const char* const AdKeysBayline::kNames[11] = {
     "AmazonVideoInterSlotId", "AmazonBannerSlotId", "AmazonRewardedSlotId"};
 
 AdKeysBayline::AdKeysBayline() {
+  using namespace Bayline::Data::JsonFields;
   std::optional<nlohmann::json> config;
   if (Engine::Resources::Exists("Config/ads")) config = Engine::Resources::LoadJson("Config/ads");
-  const nlohmann::json* keys = nullptr;
-  if (config && config->is_object())
-    if (auto it = config->find("keys"); it != config->end() && it->is_object()) keys = &*it;
+  std::optional<Reader<nlohmann::json>> keys =
+      config && config->is_object() ? Reader<nlohmann::json>(*config, Mode::Lenient, "AdKeysBayline").Object("keys")
+                                    : std::nullopt;
   if (!keys) {
     Engine::Log::Warning("AdKeysBayline: no \"keys\" in Config/ads; every ad feature is off");
     return;
   }
+  keys->fallback = "left absent";
   for (int i = 0; i < 11; ++i) {
-    auto it = keys->find(kNames[i]);
-    if (it == keys->end()) continue;  // absent on purpose: that feature is off
-    if (it->is_string() && !it->get<std::string>().empty()) values_[i] = it->get<std::string>();
-    else Engine::Log::Warning(std::string("AdKeysBayline: \"") + kNames[i] + "\" is not a non-empty string; left absent");
+    // An absent key is on purpose: that feature is off.
+    if (std::string value; keys->Read(kNames[i], value)) {
+      if (value.empty()) keys->Problem(keys->Name(kNames[i]), "is empty");
+      else values_[i] = std::move(value);
+    }
   }
 }

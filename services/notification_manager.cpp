@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "data/json_fields.h"
 #include "engine/core.h"
 #include "engine/platform.h"
 #include "engine/ui.h"
@@ -26,20 +27,24 @@ Sdk::LocalDateTime ToLocal(const Data::DateTime& t) {
   const Data::CalendarDate d = t.date();
   return {d.year, d.month, d.day, t.hour(), t.minute(), t.second()};
 }
-std::string Text(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 }  // namespace
 
 std::optional<MessageDataBundle> MessageDataBundle::FromJson(const nlohmann::json& json) {
+  using namespace Data::JsonFields;
   if (!json.is_object()) return std::nullopt;
-  auto list = json.find("_messages");
-  if (list == json.end() || !list->is_array()) return std::nullopt;
+  const Reader<nlohmann::json> top(json, Mode::Lenient, "MessageDataBundle");
+  const nlohmann::json* list = top.Array("_messages");
+  if (!list) return std::nullopt;
   MessageDataBundle bundle;
-  for (const auto& entry : *list) {
+  for (size_t i = 0; i < list->size(); ++i) {
+    const nlohmann::json& entry = (*list)[i];
     if (!entry.is_object()) continue;
-    MessageData m(Text(entry, "id"), Text(entry, "title"), Text(entry, "body"));
+    const Reader<nlohmann::json> r = top.At(entry, "_messages[" + std::to_string(i) + "]");
+    std::string id, title, body;
+    r.Read("id", id);
+    r.Read("title", title);
+    r.Read("body", body);
+    MessageData m(std::move(id), std::move(title), std::move(body));
     if (m.id().empty() || m.title().empty() || m.body().empty()) {
       Engine::Log::Warning("MessageDataBundle: skipped a message without id, title or body");
       continue;

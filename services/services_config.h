@@ -3,13 +3,18 @@
 // Keys, unit ids and addresses live there, never in the source.
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace Quillon {
 
 struct ServicesConfig {
   std::string productName = "Bay Line";
   std::string privacyPolicyUrl;  // empty: the button only logs
-  /// Loaded once; missing file or keys keep the values above.
+  /// Loaded once; missing file or keys keep the values above, and so does a field of the wrong
+  /// type (with a warning).
   static const ServicesConfig& Get();
+  /// The settings in `config` (an object), on top of the values above.
+  static ServicesConfig FromJson(const nlohmann::json& config);
 };
 
 }  // namespace Quillon

@@ -16,13 +16,13 @@
 #include "data/file_writer.h"
 #include "engine/platform.h"
 #include "engine/ui.h"
+#include "engine/render.h"
 #include "presentation/vibration.h"
 #include "presentation/vibrator.h"
 #include "sdk/review/review_provider.h"
 #include "services/firebase_wrapper.h"
 #include "services/fps_view.h"
 #include "services/gdpr_dialog.h"
-#include "services/render_settings.h"
 #include "services/store_review.h"
 #include "services/text_number.h"
 
@@ -183,11 +183,13 @@ void SystemService::ManualStart(const std::vector<AbTestEntry>* abTestEntries, s
   manualStarted_ = true;
   MainThread() = std::this_thread::get_id();
 
-  // 1. The screen as the device reports it. A size or dpi of 0 (unknown) would divide by
-  // zero below; fall back to a phone's shape and the platform's baseline dpi.
-  physicalWidth_ = Bayline::RenderSettings::screenWidth;
-  physicalHeight_ = Bayline::RenderSettings::screenHeight;
-  physicalDpi_ = Bayline::RenderSettings::screenDpi;
+  // 1. The screen as the device reports it: the window and its display, or headless the
+  // headless screen. A size or dpi of 0 (unknown) would divide by zero below; fall back to a
+  // phone's shape and the platform's baseline dpi.
+  const Engine::Platform::ScreenFacts screen = Engine::Platform::Screen();
+  physicalWidth_ = screen.width;
+  physicalHeight_ = screen.height;
+  physicalDpi_ = screen.dpi;
   if (physicalWidth_ <= 0 || physicalHeight_ <= 0) {
     Engine::Log::Warning("SystemService: the screen reports no size; assuming 1080x1920");
     physicalWidth_ = 1080;
@@ -422,23 +424,6 @@ void SystemService::OnRewardedAdEnd() {
 
 // ---- resolution -------------------------------------------------------------------------------
 
-namespace {
-// The hub writes the render size for its run, and the next run starts from the program's
-// values; the screen's own size belongs to the window layer and stays.
-struct RenderSizeDefaults {
-  float renderScale = Bayline::RenderSettings::renderScale;
-  int renderWidth = Bayline::RenderSettings::renderWidth;
-  int renderHeight = Bayline::RenderSettings::renderHeight;
-  bool fullScreen = Bayline::RenderSettings::fullScreen;
-};
-const Engine::AtRunEnd kResetRenderSize([d = RenderSizeDefaults{}] {
-  Bayline::RenderSettings::renderScale = d.renderScale;
-  Bayline::RenderSettings::renderWidth = d.renderWidth;
-  Bayline::RenderSettings::renderHeight = d.renderHeight;
-  Bayline::RenderSettings::fullScreen = d.fullScreen;
-});
-}  // namespace
-
 float SystemService::UpdateResolution(float dpi, int /*msaa: carried, applied by nobody here*/) {
   const float w = float(physicalWidth_), h = float(physicalHeight_);
   // The diagonal in inches times the target dpi, over the diagonal in pixels, is simply
@@ -446,10 +431,10 @@ float SystemService::UpdateResolution(float dpi, int /*msaa: carried, applied by
   float scale = dpi / physicalDpi_;
   if (scale * w < scale * h && scale * w < float(resolutionSettings.minVmin)) scale = float(resolutionSettings.minVmin) / w;
   renderScale_ = std::min(scale, 1.0f);
-  Bayline::RenderSettings::renderScale = renderScale_;
-  Bayline::RenderSettings::renderWidth = CeilPixels(w * renderScale_);
-  Bayline::RenderSettings::renderHeight = CeilPixels(h * renderScale_);
-  Bayline::RenderSettings::fullScreen = true;
+  // The renderer draws the 3D pass at this fraction of the window (rounded up as ScreenWidth and
+  // ScreenHeight are); a desktop window has no full-screen switch to set. The engine starts
+  // each run from a scale of 1 again.
+  Engine::RenderSettings::renderScale = renderScale_;
   return physicalDpi_ * renderScale_;
 }
 

@@ -4,11 +4,22 @@
 
 #include <cstdlib>
 
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+
 namespace Engine {
 namespace {
 SystemLanguage gOverride = SystemLanguage::Unknown;
 int gReach = -1;
 }  // namespace
+
+Platform::ScreenFacts Platform::Screen() {
+  if (const Window* w = Window::current()) {
+    Vec2 d = w->drawableSize();
+    return {int(d.x), int(d.y), w->dpi()};
+  }
+  return {int(Camera::screenSize.x), int(Camera::screenSize.y), headlessDpi};
+}
 
 SystemLanguage Platform::ParseLanguage(const std::string& code) {
   auto starts = [&](const char* p) { return code.rfind(p, 0) == 0; };

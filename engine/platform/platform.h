@@ -30,6 +30,19 @@ struct Platform {
   static SystemLanguage ParseLanguage(const std::string& code);  // "en", "ja", "cn", "zh_CN", ...
   /// The engine's own version line: the libraries it runs on, as linked.
   static std::string EngineVersion();
+
+  /// The screen the game draws on, as the device reports it.
+  struct ScreenFacts {
+    int width = 0;  // pixels
+    int height = 0;
+    float dpi = 0;  // dots per inch
+  };
+  /// The open window's drawable size and the dpi of the display it is on (SDL's figure, in
+  /// drawable pixels); with no window open (headless), the headless screen size
+  /// (`Camera::screenSize`) at `headlessDpi`.
+  static ScreenFacts Screen();
+  /// The dpi a run without a window reports: there is no display to ask.
+  static inline float headlessDpi = 96;
 };
 
 }  // namespace Engine

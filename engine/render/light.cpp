@@ -2,6 +2,7 @@
 #include "engine/core/run_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 
 namespace Engine {
@@ -37,6 +38,15 @@ Light::~Light() {
 }
 
 const std::vector<Light*>& Light::all() { return Lights(); }
+
+bool RenderSettings::Scaled() { return renderScale > 0 && renderScale < 0.999f; }
+
+Vec2 RenderSettings::ScaledSize(Vec2 screen) {
+  if (!Scaled()) return screen;
+  // Products like 1080 × (480 / 1080) land a hair above the whole pixel they mean.
+  auto side = [](float x) { return std::max(1.0, std::ceil(double(x) * double(renderScale) - 1e-3)); };
+  return {float(side(screen.x)), float(side(screen.y))};
+}
 
 Light* Light::Main() {
   Light* best = nullptr;

@@ -36,7 +36,13 @@ struct RenderSettings {
   static inline float shadowDistance = 50;
   static inline int shadowMapSize = 1024;
   /// Fraction of the screen's pixels the 3D pass renders (the UI always draws at full size).
+  /// The game's service hub tunes it between levels.
   static inline float renderScale = 1;
+  /// Whether the 3D pass renders smaller than the screen: a scale above 0 and below 1.
+  static bool Scaled();
+  /// The size the 3D pass renders at on a screen of `screen` pixels: each side times
+  /// renderScale, rounded up to a whole pixel (at least 1); the screen itself when not Scaled().
+  static Vec2 ScaledSize(Vec2 screen);
 };
 
 }  // namespace Engine

@@ -657,9 +657,9 @@ bool Renderer::Impl::BindTarget(const Camera& cam, RenderTexture* screenTarget, 
     return true;
   }
   Vec2 screen = Camera::screenSize;
-  float scale = RenderSettings::renderScale;
-  if (scale > 0 && scale < 0.999f) {
-    int w = std::max(1, int(std::ceil(screen.x * scale))), h = std::max(1, int(std::ceil(screen.y * scale)));
+  if (RenderSettings::Scaled()) {
+    Vec2 reduced = RenderSettings::ScaledSize(screen);
+    int w = int(reduced.x), h = int(reduced.y);
     if (!scaled) scaled = std::make_unique<RenderTexture>(w, h, 24);
     if (scaled->width() != w || scaled->height() != h) scaled->SetSize(w, h);
     if (!scaled->BindForDrawing()) return false;
@@ -1240,7 +1240,7 @@ void Renderer::Impl::DrawFrame(RenderTexture* screenTarget, bool overlaysMade) {
   for (size_t i = 0; i < cameras.size(); ++i)
     DrawCamera(*cameras[i], screenTarget, true, overlaysMade ? &cameraOverlays[i] : nullptr);
 
-  bool usedScale = !screenTarget && scaled && RenderSettings::renderScale > 0 && RenderSettings::renderScale < 0.999f;
+  bool usedScale = !screenTarget && scaled && RenderSettings::Scaled();
   if (usedScale) {
     // Stretch the reduced-resolution 3D image over the window, then draw the UI at full size.
     scaled->BindForDrawing();

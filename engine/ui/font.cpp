@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/run_state.h"
@@ -69,20 +70,37 @@ const FontMap& Map() {
       Log::Error("Font: the font map \"Fonts/fontmap\" is missing or not a JSON object; using system fonts");
       return m;
     }
-    if (auto d = j->find("default"); d != j->end() && d->is_string()) m.defaultName = d->get<std::string>();
-    auto fonts = j->find("fonts");
-    if (fonts == j->end() || !fonts->is_object()) return m;
-    for (auto it = fonts->begin(); it != fonts->end(); ++it) {
+    using namespace JsonFields;
+    const Reader<nlohmann::json> top(*j, Mode::Lenient, "Font: Fonts/fontmap");
+    top.Read("default", m.defaultName);
+    const std::optional<Reader<nlohmann::json>> fonts = top.Object("fonts");
+    if (!fonts) return m;
+    for (auto it = fonts->object().begin(); it != fonts->object().end(); ++it) {
+      // A font that is not an object is named with no files: its text falls back to the default.
       FontMapEntry e;
-      if (auto f = it->find("files"); f != it->end() && f->is_array())
-        for (auto& file : *f) {
-          if (file.is_string()) e.files.push_back({file.get<std::string>(), 0});
-          else if (file.is_object() && file.contains("path") && file["path"].is_string())
-            e.files.push_back({file["path"].get<std::string>(), file.value("face", 0)});
-        }
-      if (auto f = it->find("fallbacks"); f != it->end() && f->is_array())
-        for (auto& name : *f)
-          if (name.is_string()) e.fallbacks.push_back(name.get<std::string>());
+      const std::string name = fonts->Name(it.key());
+      if (!it->is_object()) {
+        fonts->Problem(name, "is not an object");
+      } else {
+        const Reader<nlohmann::json> font = fonts->At(*it, name);
+        // A file is a path, or {"path", "face"} for one face of a collection.
+        if (const nlohmann::json* files = font.Array("files"))
+          for (size_t k = 0; k < files->size(); ++k) {
+            const nlohmann::json& file = (*files)[k];
+            const std::string fileName = font.Name("files") + "[" + std::to_string(k) + "]";
+            FileChoice choice;
+            if (file.is_string()) {
+              choice.path = file.get<std::string>();
+            } else if (file.is_object()) {
+              const Reader<nlohmann::json> one = font.At(file, fileName);
+              one.Read("path", choice.path);
+              one.Read("face", choice.face, {0, 0xFFFF});
+            }
+            if (!choice.path.empty()) e.files.push_back(std::move(choice));
+            else font.Problem(fileName, "names no file");
+          }
+        font.Read("fallbacks", e.fallbacks);
+      }
       m.order.push_back(it.key());
       m.entries[it.key()] = std::move(e);
     }

@@ -18,7 +18,6 @@
 #include "services/service_prefabs.h"
 #include "services/ad_keys.h"
 #include "services/ad_service.h"
-#include "services/render_settings.h"
 #include "services/scalability_ad_wrapper.h"
 #include "services/system_service.h"
 
@@ -38,9 +37,7 @@ struct AdsFixture : ::testing::Test {
   double now = 1000;
 
   void SetUp() override {
-    Bayline::RenderSettings::screenWidth = 1080;
-    Bayline::RenderSettings::screenHeight = 1920;
-    Bayline::RenderSettings::screenDpi = 400;
+    Engine::Platform::headlessDpi = 400;
     Engine::Platform::dataPath = dir.path;
     settings.initDelay = 0.1f;
     settings.loadDelayMin = settings.loadDelayMax = 1;
@@ -55,6 +52,7 @@ struct AdsFixture : ::testing::Test {
   }
   void TearDown() override {
     app.reset();
+    Engine::Platform::headlessDpi = 96;
     Engine::Platform::OverrideReachability(true);
     Engine::Platform::headless = false;
     Engine::Platform::dataPath.clear();

@@ -10,6 +10,9 @@
 #include "engine/core/resources.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/window.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "sdk/review/review_provider.h"
 #include "service_test_support.h"
 #include "services/ab_test_parameters.h"
@@ -17,8 +20,8 @@
 #include "presentation/vibration.h"
 #include "services/fps_view.h"
 #include "services/gdpr_dialog.h"
-#include "services/render_settings.h"
 #include "services/service_prefabs.h"
+#include "services/services_config.h"
 #include "services/system_service.h"
 
 using Quillon::HyperCasual::AbTestEntry;
@@ -65,19 +68,21 @@ struct HubFixture : ::testing::Test {
   FakeAds ads;
   double now = 1000;
 
+  const Engine::Vec2 savedScreen = Engine::Camera::screenSize;
+  const float savedDpi = Engine::Platform::headlessDpi;
+
   void SetUp() override {
-    Bayline::RenderSettings::screenWidth = 1080;
-    Bayline::RenderSettings::screenHeight = 2340;
-    Bayline::RenderSettings::screenDpi = 400;
+    // A headless run on a phone-sized screen of 1080 x 2340 pixels at 400 dpi.
+    Engine::Camera::screenSize = {1080, 2340};
+    Engine::Platform::headlessDpi = 400;
     Engine::Platform::dataPath = dir.path;
     OpenApp();
   }
   void TearDown() override {
     app.reset();
     Engine::Platform::dataPath.clear();
-    Bayline::RenderSettings::screenWidth = 1080;
-    Bayline::RenderSettings::screenHeight = 1920;
-    Bayline::RenderSettings::screenDpi = 96;
+    Engine::Camera::screenSize = savedScreen;
+    Engine::Platform::headlessDpi = savedDpi;
   }
   void OpenApp() {
     hub = nullptr;
@@ -110,6 +115,8 @@ struct HubFixture : ::testing::Test {
     OpenApp();
     Start(entries);
   }
+  /// The size the renderer draws the 3D pass at on the screen the hub recorded.
+  static Engine::Vec2 RenderedSize() { return Engine::RenderSettings::ScaledSize(Engine::Camera::screenSize); }
   std::string StoredRecord() { return app->prefs().GetString(SystemService::kSaveDataKey, ""); }
 };
 
@@ -120,8 +127,8 @@ struct HubFixture : ::testing::Test {
 TEST_F(HubFixture, ResolutionOfA400DpiPhone) {
   Start();
   EXPECT_FLOAT_EQ(hub->renderScale(), 0.625f);
-  EXPECT_EQ(Bayline::RenderSettings::renderWidth, 675);
-  EXPECT_EQ(Bayline::RenderSettings::renderHeight, 1463);
+  EXPECT_EQ(RenderedSize().x, 675);
+  EXPECT_EQ(RenderedSize().y, 1463);
   EXPECT_EQ(hub->ScreenWidth(), 675);
   EXPECT_EQ(hub->ScreenHeight(), 1463);
   EXPECT_FLOAT_EQ(hub->ScreenDpi(), 250);
@@ -130,12 +137,54 @@ TEST_F(HubFixture, ResolutionOfA400DpiPhone) {
   // 150 dpi would render 405 pixels across: raised to 480.
   float effective = hub->UpdateResolution(150, 1);
   EXPECT_NEAR(effective, 177.78f, 0.01f);
-  EXPECT_EQ(Bayline::RenderSettings::renderWidth, 480);
-  EXPECT_EQ(Bayline::RenderSettings::renderHeight, 1040);
+  EXPECT_EQ(RenderedSize().x, 480);
+  EXPECT_EQ(RenderedSize().y, 1040);
 
   // More than the screen has: capped at the physical resolution.
   EXPECT_FLOAT_EQ(hub->UpdateResolution(1000, 1), 400);
-  EXPECT_EQ(Bayline::RenderSettings::renderWidth, 1080);
+  EXPECT_EQ(RenderedSize().x, 1080);
+}
+
+TEST_F(HubFixture, RecordsTheScreenOfTheWindowOrOfTheHeadlessRun) {
+  struct Case {
+    Engine::Vec2 headless;
+    float dpi;
+  };
+  for (const Case& c : {Case{{720, 1280}, 160}, Case{{1440, 3200}, 515}}) {
+    SCOPED_TRACE(c.headless.x);
+    Engine::Camera::screenSize = c.headless;
+    Engine::Platform::headlessDpi = c.dpi;
+    Restart();
+    EXPECT_EQ(hub->physicalWidth(), int(c.headless.x));
+    EXPECT_EQ(hub->physicalHeight(), int(c.headless.y));
+    EXPECT_FLOAT_EQ(hub->physicalDpi(), c.dpi);
+  }
+
+  // With a window open, its drawable size and its display's dpi, whatever the headless figures.
+  Engine::WindowSettings ws;
+  ws.width = 360;
+  ws.height = 640;
+  ws.hidden = true;
+  ws.vsync = false;
+  Engine::Window window(ws);
+  if (!window.Open()) GTEST_SKIP() << "no window can be opened here";
+  Engine::Camera::screenSize = {1080, 2340};
+  Engine::Platform::headlessDpi = 400;
+  const Engine::Vec2 drawable = window.drawableSize();
+  Restart();
+  EXPECT_EQ(hub->physicalWidth(), int(drawable.x));
+  EXPECT_EQ(hub->physicalHeight(), int(drawable.y));
+  EXPECT_FLOAT_EQ(hub->physicalDpi(), window.dpi());
+}
+
+TEST_F(HubFixture, TheTunedScaleIsTheRenderersScale) {
+  Start();
+  EXPECT_FLOAT_EQ(Engine::RenderSettings::renderScale, 0.625f);
+  // A level at 20 fps with no multi-sampling to give back: 10 % fewer dots, so a smaller 3D pass.
+  hub->TryChangeResolution(1000.0 / 20);
+  EXPECT_FLOAT_EQ(hub->renderScale(), 0.5625f);
+  EXPECT_FLOAT_EQ(Engine::RenderSettings::renderScale, hub->renderScale());
+  EXPECT_EQ(RenderedSize(), Engine::Vec2(608, 1317));
 }
 
 TEST_F(HubFixture, StoredLowDpiIsRaisedToTheEffectiveOneAndSaved) {
@@ -151,11 +200,10 @@ TEST_F(HubFixture, StoredLowDpiIsRaisedToTheEffectiveOneAndSaved) {
 }
 
 TEST_F(HubFixture, LandscapeScreenIsNotRaisedToTheMinimum) {
-  Bayline::RenderSettings::screenWidth = 2340;
-  Bayline::RenderSettings::screenHeight = 1080;
+  Engine::Camera::screenSize = {2340, 1080};
   Start();
   EXPECT_NEAR(hub->UpdateResolution(100, 1), 100, 1e-3);
-  EXPECT_EQ(Bayline::RenderSettings::renderHeight, 270);
+  EXPECT_EQ(RenderedSize().y, 270);
 }
 
 TEST_F(HubFixture, FrameRateTuningStepsOneNotch) {
@@ -643,8 +691,8 @@ TEST_F(HubFixture, FuzzedRecordsNeverBreakTheStart) {
     EXPECT_TRUE(d->msaa == 1 || d->msaa == 2 || d->msaa == 4);
     EXPECT_TRUE(d->urpDpi > 0 && std::isfinite(d->urpDpi));
     EXPECT_TRUE(d->totalPlayTime >= 0 && std::isfinite(d->totalPlayTime));
-    EXPECT_GT(Bayline::RenderSettings::renderWidth, 0);
-    EXPECT_LE(Bayline::RenderSettings::renderWidth, 1080);
+    EXPECT_GT(RenderedSize().x, 0);
+    EXPECT_LE(RenderedSize().x, 1080);
     if (!SaveData::FromJson(text, 250)) {  // unreadable: defaults, drawn afresh
       EXPECT_EQ(d->totalPlayTime, 0);
       EXPECT_TRUE(d->testGroupAssigned);
@@ -685,4 +733,34 @@ TEST(RemoteConfigCache, FuzzedCachesNeverBreakTheWrapper) {
     (void)fb.GetConfigBool("a", false);
   }
   Engine::Log::SetEchoEnabled(true);
+}
+
+// The services' settings: good fields are read, one of the wrong type keeps its default and is
+// named in a warning.
+TEST(ServicesConfig, AFieldOfTheWrongTypeKeepsItsDefaultWithAWarning) {
+  using Quillon::ServicesConfig;
+  const ServicesConfig defaults;
+  struct Case {
+    const char* json;
+    std::string productName, privacyPolicyUrl;
+    const char* warnedKey;  // null: no warning
+  };
+  const Case cases[] = {
+      {R"({"productName": "Lot", "consent": {"privacyPolicyUrl": "https://example.org/p"}})", "Lot",
+       "https://example.org/p", nullptr},
+      {R"({"productName": 12, "consent": {"privacyPolicyUrl": "https://example.org/p"}})", defaults.productName,
+       "https://example.org/p", "productName"},
+      {R"({"productName": "Lot", "consent": "yes"})", "Lot", defaults.privacyPolicyUrl, "consent"},
+      {R"({"consent": {"privacyPolicyUrl": ["x"]}})", defaults.productName, defaults.privacyPolicyUrl,
+       "consent.privacyPolicyUrl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    LogRecorder log;
+    const ServicesConfig got = ServicesConfig::FromJson(nlohmann::json::parse(c.json));
+    EXPECT_EQ(got.productName, c.productName);
+    EXPECT_EQ(got.privacyPolicyUrl, c.privacyPolicyUrl);
+    if (c.warnedKey) EXPECT_TRUE(log.Contains(std::string("\"") + c.warnedKey + "\"")) << c.warnedKey;
+    else EXPECT_FALSE(log.Contains("ServicesConfig"));
+  }
 }

@@ -19,7 +19,6 @@
 #include "sdk/review/review_provider.h"
 #include "services/fps_view.h"
 #include "services/gdpr_dialog.h"
-#include "services/render_settings.h"
 #include "services/service_links.h"
 #include "services/service_prefabs.h"
 #include "services/store_review.h"
@@ -61,9 +60,7 @@ struct ViewsFixture : ::testing::Test {
   void SetUp() override {
     Engine::Log::SetEchoEnabled(false);
     Engine::Platform::dataPath = dir.path;
-    Bayline::RenderSettings::screenWidth = 1080;
-    Bayline::RenderSettings::screenHeight = 1920;
-    Bayline::RenderSettings::screenDpi = 400;
+    Engine::Platform::headlessDpi = 400;
     Engine::AppSettings s;
     s.dataPath = dir.path;
     app = std::make_unique<Engine::App>(s);
@@ -77,6 +74,7 @@ struct ViewsFixture : ::testing::Test {
   }
   void TearDown() override {
     app.reset();
+    Engine::Platform::headlessDpi = 96;
     Engine::Platform::dataPath.clear();
     Engine::Time::timeScale = 1;
   }

@@ -1,8 +1,15 @@
 // What the UI draws, read back from an offscreen render: text in the three languages, fills,
 // masks and canvas-group alpha.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/run_state.h"
+#include "engine/ui/font.h"
 #include "ui_test_util.h"
 
 namespace UiTest {
@@ -199,4 +206,50 @@ TEST_F(UiRender, AtlasGrowingMidFrameLeavesEarlierLabelsIntact) {
   }
   EXPECT_TRUE(grew) << "the atlas never grew";
 }
+}  // namespace UiTest
+
+namespace UiTest {
+namespace {
+
+// A font map with fields of the wrong type: each keeps its default with a warning naming it,
+// and the font whose file is named still loads (a face given as text once ended the process).
+TEST(UiFont, AFontMapWithWrongTypedFieldsKeepsTheirDefaults) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+  const std::string savedRoot = Resources::root();
+  const auto dir = std::filesystem::temp_directory_path() / ("bl-fontmap-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Fonts");
+  std::ofstream(dir / "Fonts" / "fontmap.json") << R"({"default": 7, "fonts": {
+      "sans": {"files": [{"path": ")" << font << R"(", "face": "first"}, {"face": 1}], "fallbacks": "none"},
+      "odd": [1]}})";
+  ResetRunState();  // a map read outside any run, by an earlier test, is forgotten
+  Resources::SetRoot(dir.string());
+  std::vector<std::string> warnings;
+  {
+    App app;
+    int id = Log::AddListener([&](LogLevel level, const std::string& m, const std::string&) {
+      if (level == LogLevel::Warning) warnings.push_back(m);
+    });
+    Font::ClearCache();
+    auto f = Font::Load("sans");
+    Log::RemoveListener(id);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->isFallback());
+    EXPECT_EQ(f->filePath(), font);
+    EXPECT_EQ(f->faceIndex(), 0);
+    Font::ClearCache();
+  }
+  Resources::SetRoot(savedRoot);
+  std::filesystem::remove_all(dir);
+  auto warned = [&](const std::string& key) {
+    for (const auto& w : warnings)
+      if (w.find("\"" + key + "\"") != std::string::npos) return true;
+    return false;
+  };
+  for (const char* key : {"default", "fonts.sans.files[0].face", "fonts.sans.files[1]", "fonts.sans.fallbacks",
+                          "fonts.odd"})
+    EXPECT_TRUE(warned(key)) << key;
+}
+
+}  // namespace
 }  // namespace UiTest

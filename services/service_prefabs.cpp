@@ -24,7 +24,6 @@ namespace Build = Engine::UI::Build;
 using Engine::UI::UiRect;
 namespace Shapes = Engine::UI::Shapes;
 
-constexpr const char* kFont = "mplus-1c-heavy";
 using Key = Bayline::Localization::LocalizationKey;
 using Bayline::Localization::LocalText;
 const Color kInk{0.13f, 0.15f, 0.2f, 1};
@@ -71,7 +70,7 @@ UI::Button& PillButton(const char* name, Engine::Transform* parent, Vec2 anchor,
   auto& img = Build::AddImage(*o, {.color = fill, .sprite = Shapes::RoundedRect(size.y * 0.5f), .raycastTarget = true});
   auto& button = Build::AddButton(*o, img);
   Build::Text(&o->transform(), "Label", UiRect::Fill(),
-              {.text = caption, .size = fontSize, .color = ink, .font = Engine::Font::Load(kFont)});
+              {.text = caption, .size = fontSize, .color = ink, .font = Bayline::Localization::LanguageFont()});
   return button;
 }
 
@@ -85,7 +84,7 @@ Engine::Object* BuildFpsView(Engine::Transform* parent) {
       Build::Node(&o->transform(), "Plate", {.anchor = {0, 1}, .position = {24 + 220, -230 - 88}, .size = {440, 176}});
   Build::AddImage(*plate, {.color = {0.05f, 0.06f, 0.1f, 0.72f}, .sprite = Shapes::RoundedRect(24)});
   auto& label = Build::Text(&plate->transform(), "Label", UiRect::Fill(18),
-                            {.size = 34, .color = {0.75f, 1, 0.7f, 1}, .font = Engine::Font::Load(kFont)});
+                            {.size = 34, .color = {0.75f, 1, 0.7f, 1}, .font = Bayline::Localization::LanguageFont()});
   label.alignment = UI::TextAnchor::MiddleLeft;
   label.horizontalOverflow = UI::HorizontalWrapMode::Overflow;
   label.lineSpacing = 1.05f;
@@ -122,11 +121,11 @@ Engine::Object* BuildGdprDialog(Engine::Transform* parent) {
                   {.sprite = PadlockIcon()});
 
   Build::Text(c, "Title", {.anchor = {0.5f, 1}, .position = {0, -350}, .size = {size.x - 80, 90}},
-              {.text = LocalText(Key::consentTitle, "Your privacy"), .size = 66, .color = kInk, .font = Engine::Font::Load(kFont)});
+              {.text = LocalText(Key::consentTitle, "Your privacy"), .size = 66, .color = kInk, .font = Bayline::Localization::LanguageFont()});
 
   auto& text =
       Build::Text(c, "Message", {.position = {0, 50}, .size = {size.x - 140, 360}},
-                  {.text = dialog.messageText, .size = 44, .color = kMutedInk, .font = Engine::Font::Load(kFont)});
+                  {.text = dialog.messageText, .size = 44, .color = kMutedInk, .font = Bayline::Localization::LanguageFont()});
   text.lineSpacing = 1.2f;
   text.resizeTextForBestFit = true;
   text.resizeTextMinSize = 28;

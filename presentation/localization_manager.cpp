@@ -142,6 +142,11 @@ std::string LevelNumberText(int number) {
   return FormatText(text, {std::to_string(number)});
 }
 
+std::string LanguageFontName() {
+  LocalizationManager* m = TextLocalizer::managerSource ? TextLocalizer::managerSource() : nullptr;
+  return m ? LocalizationManager::GetFontFilePath(m->currentFontFileName()) : std::string();
+}
+
 Engine::FontPtr LanguageFont() {
   LocalizationManager* m = TextLocalizer::managerSource ? TextLocalizer::managerSource() : nullptr;
   return m ? m->GetFont() : nullptr;

@@ -72,4 +72,6 @@ std::string FormatText(std::string format, const std::vector<std::string>& args)
 /// The font of the player's language for labels built in code; none when the game has no
 /// localisation yet (tools, tests), which leaves a label on the default face.
 Engine::FontPtr LanguageFont();
+/// That font's resource name ("Fonts/MYingHeiPRC-W7"), for views below this layer; empty as above.
+std::string LanguageFontName();
 }  // namespace Bayline::Localization

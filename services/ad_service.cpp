@@ -495,6 +495,7 @@ AdServiceParts BuildAdService(Engine::Transform* parent, const Sdk::AdNetworkSet
     t.rewardEarned = LocalText(Key::houseAdRewardEarned, t.rewardEarned);
     t.bannerTagline = LocalText(Key::houseAdTagline, t.bannerTagline);
     t.notPersonalised = LocalText(Key::houseAdNotPersonalised, t.notPersonalised);
+    t.font = Bayline::Localization::LanguageFontName();
     return t;
   };
   parts.headerBidding = std::make_shared<Sdk::LocalHeaderBidding>(&network.settings);

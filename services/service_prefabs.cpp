@@ -165,6 +165,7 @@ std::shared_ptr<Sdk::ReviewDialogScreen> MakeReviewSheet() {
     t.prompt = LocalText(Key::storeReviewPrompt, t.prompt);
     t.notNow = LocalText(Key::storeReviewNotNow, t.notNow);
     t.submit = LocalText(Key::storeReviewSubmit, t.submit);
+    t.font = Bayline::Localization::LanguageFontName();
     return t;
   };
   return sheet;

@@ -52,6 +52,13 @@ std::string CountdownText(const HouseAdTexts& texts, HouseAdKind kind, float rem
   return text.replace(at, 3, std::to_string(s));
 }
 
+// Every label of a view in `font` (the caller's language face), when one is given.
+void WriteIn(Engine::Object& root, const std::string& font) {
+  if (font.empty()) return;
+  Engine::FontPtr face = Engine::Font::Load(font);
+  for (UI::Text* text : root.GetComponentsInChildren<UI::Text>(true)) text->SetFont(face);
+}
+
 }  // namespace
 
 HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::function<void()> onClose,
@@ -118,6 +125,7 @@ HouseAdView::HouseAdView(Engine::Transform* canvas, HouseAdKind kind, std::funct
   close_ = &button;
   // A rewarded ad may be closed at any time (for no reward); an interstitial only after its wait.
   SetClosable(kind == HouseAdKind::Rewarded);
+  WriteIn(*root, texts_.font);
 }
 
 HouseAdView::~HouseAdView() {
@@ -176,6 +184,7 @@ HouseBannerView::HouseBannerView(Engine::Transform* canvas, const HouseAdTexts& 
   Build::Text(t, "AdTagText", {.anchor = {1, 1}, .position = {-50, -26}, .size = {70, 40}},
               {.text = texts.adTag, .size = 28, .color = kWhite, .wrap = false});
   root->SetActive(false);
+  WriteIn(*root, texts.font);
 }
 
 HouseBannerView::~HouseBannerView() {

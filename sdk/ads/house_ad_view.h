@@ -29,6 +29,8 @@ struct HouseAdTexts {
   std::string rewardEarned = "Reward earned!";
   std::string bannerTagline = "Park them all - new cars every week";
   std::string notPersonalised = "Not personalised";
+  /// The face the texts are written in (the language's); empty: the font map's default.
+  std::string font;
 };
 
 /// One full-screen house ad on screen.

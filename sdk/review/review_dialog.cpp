@@ -80,6 +80,7 @@ void ReviewDialog::Close() {
 }
 
 ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& texts) {
+  const Engine::FontPtr face = Engine::Font::Load(texts.font.empty() ? kFont : texts.font);
   Engine::Object* root = Engine::Object::Create("ReviewDialog", parent);
   Engine::GetRectTransform(*root).Stretch();
   auto& dialog = root->AddComponent<ReviewDialog>();
@@ -109,12 +110,12 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& te
   if (size_t at = title.find("{0}"); at != std::string::npos) title.replace(at, 3, dialog.appName);
   dialog.title = &Build::Text(
       s, "Title", {.anchor = {0.5f, 1}, .position = {0, -300}, .size = {960, 80}},
-      {.text = title, .size = 60, .color = kInk, .font = Engine::Font::Load(kFont)});
+      {.text = title, .size = 60, .color = kInk, .font = face});
   Build::Text(s, "Prompt", {.anchor = {0.5f, 1}, .position = {0, -380}, .size = {960, 60}},
               {.text = texts.prompt,
                .size = 40,
                .color = kMutedInk,
-               .font = Engine::Font::Load(kFont)});
+               .font = face});
 
   for (int i = 0; i < 5; ++i) {
     Engine::Object* star =
@@ -135,7 +136,7 @@ ReviewDialog* BuildReviewDialog(Engine::Transform* parent, const ReviewTexts& te
     auto& img = Build::AddImage(*o, {.color = fill, .sprite = Shapes::RoundedRect(65), .raycastTarget = true});
     auto& b = Build::AddButton(*o, img);
     Build::AddText(*Build::Node(&o->transform(), "Label", UiRect::Fill()),
-                   {.text = caption, .size = 48, .color = ink, .font = Engine::Font::Load(kFont)});
+                   {.text = caption, .size = 48, .color = ink, .font = face});
     return &b;
   };
   dialog.notNowButton = addButton("NotNowButton", -235, {0.94f, 0.95f, 0.97f, 1}, texts.notNow, kStoreGreen);

@@ -22,6 +22,8 @@ struct ReviewTexts {
   std::string prompt = "Tap a star to rate it on the store.";
   std::string notNow = "Not now";
   std::string submit = "Submit";
+  /// The face the texts are written in (the language's); empty: the dialog's own.
+  std::string font;
 };
 
 class ReviewDialog : public Engine::Component {

@@ -129,6 +129,8 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   Engine::Object* _keyRewardExplanation = nullptr;
   KeyCounter* _keyCounter = nullptr;
   VibrationButton* _vibrationButton = nullptr;
+  /// The colour-blind assist's switch beside the vibration switch (looks/color_assist.h).
+  VibrationButton* _colorAssistButton = nullptr;
   Engine::Object* _levelSelectButton = nullptr;
   Engine::Transform* _fullScreenCanvas = nullptr;
   Engine::Canvas* _uiCanvas = nullptr;

@@ -34,8 +34,8 @@ Engine::Object* Build(const std::string& file, Engine::Transform* parent);
 
 /// Size on the ground of the colour cue under a skin that looks the same in every colour: wider
 /// and longer than every model, so it shows round the car from above.
-inline constexpr float kColorCueWidth = 1.9f;
-inline constexpr float kColorCueLength = 3.0f;
+inline constexpr float kColorCueWidth = 2.3f;
+inline constexpr float kColorCueLength = 3.4f;
 /// Height of the cue over the ground: above a spot's fill and mark.
 inline constexpr float kColorCueHeight = 0.035f;
 

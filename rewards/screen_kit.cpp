@@ -258,7 +258,8 @@ Engine::SpritePtr ColorShapesIcon(bool on) {
       case 1: return Shapes::BoxDistance(q, {0, 0}, {0.26f, 0.26f}, 0.04f);
       case 2: {
         const Vec2 a{0, 0.31f}, b{0.33f, -0.26f}, d{-0.33f, -0.26f};
-        return std::max({side(q, a, b), side(q, b, d), side(q, d, a)});
+        const float s1 = side(q, a, b), s2 = side(q, b, d), s3 = side(q, d, a);
+        return std::min(std::max({s1, s2, s3}), std::max({-s1, -s2, -s3}));  // either winding
       }
       default: return (std::abs(q.x) + std::abs(q.y) - 0.36f) * 0.7071f;
     }

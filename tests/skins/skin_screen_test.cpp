@@ -19,6 +19,7 @@
 #include "looks/parking_marks.h"
 #include "presentation/vibration_button.h"
 #include "looks/car_skin.h"
+#include "looks/car_skins.h"
 #include "level/level.h"
 #include "level/vehicle.h"
 #include "core/coin_counter.h"
@@ -197,7 +198,15 @@ TEST_F(SkinScreen, ChoosingAnOwnedSkinDrivesTheCarsAndALockedOneChangesNothing) 
 // The colour-shape switch: off on a fresh install, kept in the preferences, and every player
 // car and spot of the level under the screen takes or drops its shape at the tap.
 TEST_F(SkinScreen, TheColorShapeSwitchIsStoredAndAppliesAtOnceToTheLevelOnScreen) {
+  // Wearing the taxi, a livery: the preview shows its colour cue.
+  Common::user().CompleteCarSkin(30001);
+  Common::user().SetCarSkinId(30001);
   Open();
+  ASSERT_NE(skin->previewModel(), nullptr);
+  auto* taxi = skin->previewModel()->GetComponent<CarSkinSimple>();
+  ASSERT_NE(taxi, nullptr);
+  ASSERT_NE(taxi->_colorCue, nullptr);
+  EXPECT_TRUE(taxi->_colorCue->gameObject().activeInHierarchy());
   Level* level = manager->level();
   ASSERT_NE(level, nullptr);
   ASSERT_FALSE(level->cars().empty());
@@ -225,6 +234,10 @@ TEST_F(SkinScreen, TheColorShapeSwitchIsStoredAndAppliesAtOnceToTheLevelOnScreen
   EXPECT_TRUE(Engine::Prefs(app->prefs().path()).HasKey(ColorAssist::kPrefKey)) << "not written to the file";
   EXPECT_TRUE(shapesShown(true));
   EXPECT_EQ(skin->_colorAssistButton->iconImage->sprite, skin->_colorAssistButton->onSprite);
+  if (const char* out = std::getenv("BAYLINE_SKINS_ASSIST_PNG"); out && Engine::Renderer::Acquire()) {
+    app->RunFrames(30);
+    EXPECT_TRUE(Engine::CaptureScreen().SavePNG(out));
+  }
 
   Tap(toggle->gameObject());
   EXPECT_FALSE(ColorAssist::IsEnabled());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/mesh.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

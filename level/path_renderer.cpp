@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

@@ -4,10 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/prefs.h"
-#include "engine/core/run_state.h"
+#include "engine/core.h"
 
 namespace Bayline {
 namespace {

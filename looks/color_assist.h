@@ -8,8 +8,7 @@
 // so a switch applies at once to the level on screen.
 #include <functional>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 #include "looks/game_color.h"
 
 namespace Bayline {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/sprite.h"
+#include "engine/render.h"
 #include "looks/game_color.h"
 
 namespace Bayline::ParkingMarks {

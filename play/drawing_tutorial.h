@@ -12,9 +12,7 @@
 // a new line sends parked cars back and every car drives again.
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 
 namespace Engine {
 class RectTransform;

@@ -3,6 +3,8 @@
 #include "engine/core.h"
 #include "engine/render.h"
 #include "looks/car_skin.h"
+#include "looks/color_assist.h"
+#include "looks/parking_marks.h"
 #include "level/level.h"
 #include "level/level_fx.h"
 #include "level/vehicle.h"
@@ -11,6 +13,9 @@ namespace Bayline {
 
 namespace {
 const LevelTuning kDefaultTuning{};
+// The roof shape: about half the car's width, a hair above the highest part of its model.
+constexpr float kDecalSize = 0.66f;
+constexpr float kDecalLift = 0.03f;
 }
 
 void Car::ConnectVehicleEvents() {
@@ -39,6 +44,11 @@ void Car::Init(Level* level, CrashDeformationParams* crashDeformParam) {
     _animator->Play("Idle");
   }
   UpdateCarSkin();
+  if (!_listening) {
+    _listening = true;
+    ColorAssist::Listen(*this, [this](bool) { ApplyColorAssist(); });
+  }
+  ApplyColorAssist();
   // The contact box shrinks toward the ground: its bottom face stays where it was.
   if (auto* box = dynamic_cast<Engine::BoxCollider*>(_collider)) {
     const float s = tuning.carColliderScale;
@@ -81,6 +91,46 @@ void Car::UpdateCarSkin() {
     _carSkin = _defaultCarSkin;
   }
   SetColor();
+  // Another model, another roof height.
+  if (_shapeDecal) ApplyColorAssist();
+}
+
+void Car::ApplyColorAssist() {
+  const bool automatic = _vehicle && _vehicle->isAuto();
+  const bool show = ColorAssist::IsEnabled() && !automatic && !_enemy;
+  if (!show) {
+    if (auto* d = _shapeDecal.get()) d->gameObject().SetActive(false);
+    return;
+  }
+  // It rides on the model's root, so it tilts, jumps and tumbles with the car.
+  Engine::Transform* holder = _animator ? &_animator->transform() : &transform();
+  Engine::SpriteRenderer* decal = _shapeDecal.get();
+  if (!decal) {
+    Engine::Object* o = Engine::Object::Create("ShapeDecal", holder);
+    o->SetLayer(gameObject().layer());
+    o->transform().SetLocalRotation(Engine::Math::Euler(90, 0, 0));
+    decal = &o->AddComponent<Engine::SpriteRenderer>();
+    decal->size = {kDecalSize, kDecalSize};
+    decal->castShadows = false;
+    _shapeDecal = decal;
+  }
+  decal->gameObject().SetActive(false);  // out of its own measure
+  // The top of what the car shows now, in the holder's frame.
+  float top = 0;
+  bool any = false;
+  for (auto* f : gameObject().GetComponentsInChildren<Engine::MeshFilter>(false)) {
+    if (!f->mesh || f->mesh->vertices.empty()) continue;
+    const auto [lo, hi] = f->mesh->Bounds();
+    for (int i = 0; i < 8; ++i) {
+      const Engine::Vec3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+      const float y = holder->InverseTransformPoint(f->transform().TransformPoint(corner)).y;
+      top = any ? std::max(top, y) : y;
+      any = true;
+    }
+  }
+  decal->transform().SetLocalPosition({0, (any ? top : 1.0f) + kDecalLift, 0});
+  decal->sprite = ParkingMarks::ShapeMark(_bodyColor);
+  decal->gameObject().SetActive(true);
 }
 
 void Car::SetColor() {

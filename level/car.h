@@ -41,6 +41,12 @@ class Car : public Engine::Component {
   Engine::Color GetRouteLineColor() const;
   void SetAutoCarSkin();
   void PlayArrived();
+  /// The colour-blind assist's shape on the roof (looks/color_assist.h): shown on a player car
+  /// while the assist is on, laid just above the model it wears. Automatic and enemy cars, grey
+  /// or black whatever their colour, carry none.
+  void ApplyColorAssist();
+  /// The roof shape, or null before the assist was first on (for tests and tools).
+  Engine::SpriteRenderer* shapeDecal() const { return _shapeDecal.get(); }
 
   // Vehicle event handlers.
   void OnPlay();
@@ -66,6 +72,8 @@ class Car : public Engine::Component {
   Level* _level = nullptr;
   float _moveStoppedDuration = 0;
   bool _eventsConnected = false;
+  bool _listening = false;
+  Engine::Ref<Engine::SpriteRenderer> _shapeDecal;
 };
 
 }  // namespace Bayline

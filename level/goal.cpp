@@ -1,6 +1,8 @@
 #include "level/goal.h"
 
 #include "engine/tween.h"
+#include "looks/color_assist.h"
+#include "looks/parking_marks.h"
 #include "level/part_looks.h"
 
 namespace Bayline {
@@ -22,6 +24,10 @@ void Goal::Init() {
   }
   Format();
   SetColorByUser();
+  if (!listening_) {
+    listening_ = true;
+    ColorAssist::Listen(*this, [this](bool) { ApplyColorAssist(); });
+  }
 }
 
 void Goal::Format() {
@@ -34,7 +40,18 @@ void Goal::SetColorByUser() {
   SetColor(userParkingSkin ? userParkingSkin() : nullptr);
   const Engine::Color c = GameColorExtension::GetColor(_color);
   SetFillColor(c.r, c.g, c.b, c.a);
+  ApplyColorAssist();
 }
+
+void Goal::ApplyColorAssist() {
+  if (_autoColored || !_mark) return;
+  if (ColorAssist::IsEnabled())
+    _mark->sprite = ParkingMarks::ShapeMark(_color);
+  else
+    SetColor(userParkingSkin ? userParkingSkin() : nullptr);
+}
+
+bool Goal::showsShape() const { return _mark && _mark->sprite && _mark->sprite == ParkingMarks::ShapeMark(_color); }
 
 void Goal::SetColor(const std::vector<Engine::SpritePtr>* sprites) {
   if (!_mark) return;
@@ -63,6 +80,7 @@ void Goal::SetFillColor(float r, float g, float b, float a) {
 
 void Goal::UpdateParkingSkin() {
   if (!_autoColored) SetColor(userParkingSkin ? userParkingSkin() : nullptr);
+  ApplyColorAssist();
 }
 
 void Goal::SetAutoColor(const Engine::SpritePtr& sprite) {

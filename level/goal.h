@@ -43,6 +43,11 @@ class Goal : public Engine::Component {
   /// Puts on the player's parking skin now (the player has just chosen another); a spot an
   /// automatic car drives to keeps its automatic look.
   void UpdateParkingSkin();
+  /// With the colour-blind assist on, the mark shows the colour's shape instead of the parking
+  /// skin's picture; off, the skin's picture again. An automatic car's spot keeps its look.
+  void ApplyColorAssist();
+  /// The mark shows the assist's shape (for tests and tools).
+  bool showsShape() const;
   void OnArrived(Car& car);
 
   GameColor color() const { return _color; }
@@ -63,6 +68,7 @@ class Goal : public Engine::Component {
   Engine::Ref<Engine::Object> _arrivedEffect;
   Engine::MaterialPtr _fillMaterialCopied;
   int arrivedCount_ = 0;
+  bool listening_ = false;
 };
 
 }  // namespace Bayline

@@ -6,6 +6,7 @@
 #include "engine/core.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/tween.h"
 #include "level/block.h"
 #include "level/car.h"
 #include "level/curve_util.h"
@@ -14,6 +15,8 @@
 #include "level/item.h"
 #include "level/layers.h"
 #include "level/level_fx.h"
+#include "level/level_parts.h"
+#include "level/part_looks.h"
 #include "level/path_renderer.h"
 #include "level/pole.h"
 #include "level/scenery_looks.h"
@@ -223,6 +226,7 @@ void Level::PlayInternal() {
   _allCarFinishDuration = 0;
   _attentionUndo = false;
   _poleGroupEnterCountMap.clear();
+  HideFailureMarks();
   // Every vehicle starts in this one call, so all cars with a route drive together.
   for (Car* car : _cars) {
     Vehicle* v = car->vehicle();
@@ -244,6 +248,7 @@ void Level::Restore() {
   _isPlayed = false;
   acquiredCoins = acquiredKeys = 0;
   _poleGroupEnterCountMap.clear();
+  HideFailureMarks();
   for (Car* car : _cars) {
     if (Vehicle* v = car->vehicle()) v->Restore();
     if (CarState* s = GetCarState(car); s && s->startLine) s->startLine->HideStartPoint();
@@ -311,7 +316,10 @@ bool Level::CheckClear() const {
 }
 
 void Level::OnFinishRun(Car& car) {
-  if (CarState* s = GetCarState(&car)) s->onceCompleteRunOrCrash = true;
+  if (CarState* s = GetCarState(&car)) {
+    s->onceCompleteRunOrCrash = true;
+    s->runEnded = true;
+  }
   if (car.vehicle() && !car.vehicle()->isAuto()) {
     if (tuning().undoEnabled) {
       if (CarState* s = GetCarState(&car); s && s->startLine) s->startLine->ShowStartPoint(!car.isArrivedRoute);
@@ -320,6 +328,7 @@ void Level::OnFinishRun(Car& car) {
     }
   }
   CheckOnceFailed();
+  CheckRunFailed();
 }
 
 void Level::CheckOnceFailed() {
@@ -338,6 +347,7 @@ void Level::OnClear() {
   // Once per level: a late arrival (an automatic car parking after the clear) must not end
   // the level a second time and pay its coins twice.
   _cleared = true;
+  HideFailureMarks();
   for (auto& entry : _carStates) {
     entry.second.car->SetEnabled(false);
     if (entry.second.startLine) entry.second.startLine->gameObject().SetActive(false);
@@ -418,9 +428,112 @@ void Level::OnContactCars(const Engine::Collision& collision, Car& car) {
   const bool isAuto = (car.vehicle() && car.vehicle()->isAuto()) || car.bodyColor() == GameColor::Bulldozer;
   _events.crashed.Invoke(IndexOf(car), car);
   if (_manager) _manager->OnContactCars(collision, isAuto);
-  if (CarState* s = GetCarState(&car)) s->onceCompleteRunOrCrash = true;
+  if (CarState* s = GetCarState(&car)) {
+    s->onceCompleteRunOrCrash = true;
+    if (!s->crashedInRun) {
+      s->crashedInRun = true;
+      s->crashPoint = collision.contacts.empty() ? car.transform().position() : collision.contacts.front().point;
+    }
+    s->runEnded = true;
+  }
   if (car.vehicle() && !car.vehicle()->isAuto()) ShowStartPoint(car);
   CheckOnceFailed();
+  CheckRunFailed();
+}
+
+// --- why a run failed ------------------------------------------------------------------------
+
+namespace {
+// The marks float over the cars, high enough to clear a roof and a tumbling car, flat as the
+// spots' marks are, so they read from the play camera without turning to it.
+constexpr float kFailureMarkHeight = 2.0f;
+constexpr float kFailureMarkSize = 1.9f;
+constexpr float kFailureMarkPop = 0.3f;
+
+bool IsPlayerCar(const Car& car) {
+  return car.vehicle() && !car.vehicle()->isAuto() && !car.isEnemy() && car.bodyColor() != GameColor::Bulldozer;
+}
+}  // namespace
+
+RunFailure Level::FailureOf(const Car& car) const {
+  const CarState* s = GetCarState(&car);
+  const Vehicle* v = car.vehicle();
+  if (!s || !v || !IsPlayerCar(car) || !v->HasRoute() || !s->runEnded) return RunFailure::None;
+  if (s->crashedInRun || v->crashed()) return RunFailure::Crash;
+  if (!v->IsRunComplete()) return RunFailure::Blocked;
+  if (car.isArrivedRoute) return RunFailure::None;
+  const Vec3 end = v->route()->back();
+  for (const Goal* g : _goals) {
+    if (g->color() == car.bodyColor() || g->_autoColored) continue;
+    const Vec3 local = g->transform().InverseTransformPoint(end);
+    if (std::abs(local.x) <= LevelParts::kGoalWidth * 0.5f && std::abs(local.z) <= LevelParts::kGoalLength * 0.5f)
+      return RunFailure::WrongSpot;
+  }
+  return RunFailure::ShortLine;
+}
+
+void Level::CheckRunFailed() {
+  if (!_isPlayed || _cleared || _beforePlaySeq) return;
+  bool anyLine = false;
+  for (const Car* car : _cars) {
+    if (!IsPlayerCar(*car) || !car->vehicle()->HasRoute()) continue;
+    anyLine = true;
+    const CarState* s = GetCarState(car);
+    if (!s || !s->runEnded) return;
+  }
+  if (!anyLine || CheckClear()) return;
+  for (Car* car : _cars) {
+    CarState* s = GetCarState(car);
+    if (!s) continue;
+    const RunFailure failure = FailureOf(*car);
+    if (failure == s->failure && s->failureMark) continue;
+    s->failure = failure;
+    if (Engine::Object* old = s->failureMark.get()) Engine::Destroy(old);
+    s->failureMark.Reset();
+    if (failure == RunFailure::None) continue;
+    const bool crash = failure == RunFailure::Crash || failure == RunFailure::Blocked;
+    Vec3 at = crash && s->crashedInRun ? s->crashPoint : car->transform().position();
+    if (!crash) at = car->vehicle()->route()->back();
+    at.y = kFailureMarkHeight;
+    Engine::Object* o = Engine::Object::Create(std::string("FailureMark_") + RunFailureName(failure), &transform());
+    o->transform().SetPosition(at);
+    o->transform().SetRotation(Engine::Math::Euler(90, 0, 0));
+    auto& sprite = o->AddComponent<Engine::SpriteRenderer>();
+    sprite.sprite = PartLooks::FailureMark(failure);
+    sprite.size = {kFailureMarkSize, kFailureMarkSize};
+    sprite.castShadows = false;
+    o->transform().SetLocalScale(Engine::Vec3(0));
+    Engine::Tween::Scale(o->transform(), 1.0f, kFailureMarkPop).SetEase(Engine::Ease::OutBack);
+    s->failureMark = o;
+  }
+  // Every marker that shows now pulses: a new line starts there.
+  for (auto& entry : _carStates)
+    if (entry.second.startLine && entry.second.startLine->isShown()) entry.second.startLine->SetInviting(true);
+}
+
+void Level::HideFailureMarks() {
+  for (auto& entry : _carStates) {
+    CarState& s = entry.second;
+    s.runEnded = false;
+    s.crashedInRun = false;
+    s.failure = RunFailure::None;
+    if (Engine::Object* o = s.failureMark.get()) {
+      Engine::Tween::Kill(&o->transform());
+      Engine::Destroy(o);
+    }
+    s.failureMark.Reset();
+    if (s.startLine) s.startLine->SetInviting(false);
+  }
+}
+
+RunFailure Level::shownFailure(const Car& car) const {
+  const CarState* s = GetCarState(&car);
+  return s && s->failureMark ? s->failure : RunFailure::None;
+}
+
+const Engine::Object* Level::failureMarkOf(const Car& car) const {
+  const CarState* s = GetCarState(&car);
+  return s ? s->failureMark.get() : nullptr;
 }
 
 bool Level::TryRestoreAfterCrash(float deltaTime) {

@@ -61,6 +61,13 @@ class Level : public Engine::Component {
     bool nextDragDisabled = false;
     GravelEffect* gravelEffect = nullptr;
     bool onceCompleteRunOrCrash = false;
+    // The current run, for the failure marks: ended (parked, stopped, stalled or crashed),
+    // where it crashed, and the mark shown over the car when the run failed.
+    bool runEnded = false;
+    bool crashedInRun = false;
+    Engine::Vec3 crashPoint{0};
+    RunFailure failure = RunFailure::None;
+    Engine::Ref<Engine::Object> failureMark;
   };
 
   static constexpr float kReplayDelay = 0.25f;
@@ -135,6 +142,15 @@ class Level : public Engine::Component {
   void ApplyLinePositions(CarState& state);
   void SortRouteLines();
   void ShowStartPoint(Car& car);
+  /// When every player car with a line has ended its run and the level is not clear, each
+  /// one that did not park shows why over it (RunFailure) and the start markers pulse to
+  /// invite a new line. Runs after every finished run and crash.
+  void CheckRunFailed();
+  /// Why `car` did not park in the run that just ended (None when it did, or had no line).
+  RunFailure FailureOf(const Car& car) const;
+  /// The mark shown over `car` (None while none shows: a run going on, or a parked car).
+  RunFailure shownFailure(const Car& car) const;
+  const Engine::Object* failureMarkOf(const Car& car) const;
   bool HasMovingVehicle() const;
   bool TryRestoreAfterCrash(float deltaTime);
 
@@ -167,6 +183,7 @@ class Level : public Engine::Component {
   void InitAuto(CarState& state);
   void ResetUndoButton();
   bool IsAnyDragging() const;
+  void HideFailureMarks();
 
   ILevelOwner* _manager = nullptr;
   std::vector<Car*> _cars;

@@ -21,4 +21,15 @@ std::string LevelEvaluation::ToString() const {
          " itemCompleted:" + (itemCompleted ? "True" : "False") + "}";
 }
 
+const char* RunFailureName(RunFailure failure) {
+  switch (failure) {
+    case RunFailure::None: return "None";
+    case RunFailure::Crash: return "Crash";
+    case RunFailure::Blocked: return "Blocked";
+    case RunFailure::ShortLine: return "ShortLine";
+    case RunFailure::WrongSpot: return "WrongSpot";
+  }
+  return "None";
+}
+
 }  // namespace Bayline

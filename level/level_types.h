@@ -38,6 +38,16 @@ struct LevelHintLine {
 
 enum class LevelType : int { Normal = 0, Bonus = 1 };
 
+/// Why a player car did not park in a run that ended without a clear; shown over the car.
+enum class RunFailure {
+  None,       // it parked, or it had no line
+  Crash,      // it crashed (the star stays where it happened)
+  Blocked,    // something it may push against held it for the stall time
+  ShortLine,  // its line ended short of its spot
+  WrongSpot,  // its line ended on a spot of another colour
+};
+const char* RunFailureName(RunFailure failure);
+
 /// The remote tuning values the level reads (the owner fills them from the remote settings;
 /// the defaults are the settings' own defaults).
 struct LevelTuning {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "engine/core.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 #include "level/block.h"
 #include "level/goal.h"
 #include "level/item.h"
@@ -482,6 +484,71 @@ void RegisterPrefabs() {
   Engine::Resources::RegisterPrefab(kStartLinePrefab, BuildStartLinePrefab);
   // The ground pieces and the gravel behind a finger come with the parts.
   SceneryLooks::RegisterPrefabs();
+}
+
+namespace {
+
+Engine::SpritePtr PaintFailureMark(RunFailure failure) {
+  namespace Shapes = Engine::UI::Shapes;
+  const Color ink{0.13f, 0.14f, 0.18f, 1}, white{1, 1, 1, 1};
+  auto layer = [](Color c, float coverage) { return Color{c.r, c.g, c.b, c.a * coverage}; };
+  // A badge: a white disc in a coloured rim, a symbol inside.
+  auto badge = [&](Vec2 p, float px, Color rim) {
+    const float d = glm::length(p) - 0.9f;
+    return Shapes::Over(layer(white, Shapes::Coverage(d + 0.13f, px)), layer(rim, Shapes::Coverage(d, px)));
+  };
+  std::function<Color(Vec2, float)> shade;
+  switch (failure) {
+    case RunFailure::None: return nullptr;
+    case RunFailure::Crash:
+    case RunFailure::Blocked:
+      shade = [&](Vec2 p, float px) {
+        // A jagged burst, its points uneven, as a comic crash is drawn.
+        const float a = std::atan2(p.y, p.x);
+        const float k = a * 10 / (2 * Engine::Math::kPi) + 0.25f;
+        const float t = std::fabs(k - std::floor(k) - 0.5f) * 2;  // 0 at a point, 1 between
+        const int spike = int(std::floor(k) + 20) % 10;
+        const float outer = (spike % 3 == 0) ? 0.97f : 0.84f;
+        const float r = glm::mix(outer, 0.5f, t);
+        const float d = (glm::length(p) - r) * 0.8f;
+        Color out = layer({0.85f, 0.12f, 0.08f, 1}, Shapes::Coverage(d, px));
+        out = Shapes::Over(layer({1, 0.8f, 0.12f, 1}, Shapes::Coverage(d + 0.11f, px)), out);
+        const float inner = (glm::length(p) - glm::mix(0.5f, 0.26f, t)) * 0.8f;
+        return Shapes::Over(layer(white, Shapes::Coverage(inner, px)), out);
+      };
+      break;
+    case RunFailure::ShortLine:
+      shade = [&](Vec2 p, float px) {
+        Color out = badge(p, px, {1, 0.55f, 0.08f, 1});
+        // The line drawn, the gap it left, and the spot it did not reach.
+        float d = Shapes::SegmentDistance(p, {-0.56f, -0.36f}, {-0.16f, -0.36f}, 0.13f);
+        for (float x : {0.06f, 0.26f}) d = std::min(d, Shapes::CircleDistance(p, {x, -0.36f}, 0.075f));
+        out = Shapes::Over(layer(ink, Shapes::Coverage(d, px)), out);
+        const float spot = std::fabs(Shapes::BoxDistance(p, {0.3f, 0.2f}, {0.22f, 0.28f}, 0.05f)) - 0.07f;
+        return Shapes::Over(layer({1, 0.55f, 0.08f, 1}, Shapes::Coverage(spot, px)), out);
+      };
+      break;
+    case RunFailure::WrongSpot:
+      shade = [&](Vec2 p, float px) {
+        const Color red{0.9f, 0.15f, 0.12f, 1};
+        Color out = badge(p, px, red);
+        const float d = std::min(Shapes::SegmentDistance(p, {-0.4f, -0.4f}, {0.4f, 0.4f}, 0.12f),
+                                 Shapes::SegmentDistance(p, {-0.4f, 0.4f}, {0.4f, -0.4f}, 0.12f));
+        return Shapes::Over(layer(red, Shapes::Coverage(d, px)), out);
+      };
+      break;
+  }
+  return Shapes::ToSprite(Shapes::Paint(128, shade), std::string("FailureMark_") + RunFailureName(failure));
+}
+
+}  // namespace
+
+Engine::SpritePtr FailureMark(RunFailure failure) {
+  static Engine::RunValue<std::map<int, Engine::SpritePtr>> cache;
+  if (failure == RunFailure::Blocked) failure = RunFailure::Crash;  // one star for both
+  Engine::SpritePtr& s = cache.value[int(failure)];
+  if (!s) s = PaintFailureMark(failure);
+  return s;
 }
 
 }  // namespace Bayline::PartLooks

@@ -11,6 +11,7 @@
 #include "engine/core.h"
 #include "engine/render.h"
 #include "looks/game_color.h"
+#include "level/level_types.h"
 
 namespace Bayline::PartLooks {
 
@@ -22,6 +23,9 @@ const std::vector<Engine::SpritePtr>& GoalMarks();
 const Engine::SpritePtr& AutoGoalMark();
 /// A soft white disc with a rim, tinted by the start marker.
 const Engine::SpritePtr& StartPointSprite();
+/// The mark over a car that did not park in a failed run: a crash star (Crash, Blocked), a
+/// line that stops short of a spot (ShortLine), a red cross (WrongSpot); null for None.
+Engine::SpritePtr FailureMark(RunFailure failure);
 
 /// A ring that widens and fades, with a burst of sparks, each time it is shown.
 Engine::Object* BuildGoalArrivedEffect(GameColor color, Engine::Transform* parent);

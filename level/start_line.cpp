@@ -15,6 +15,15 @@ constexpr float kStrongSize = 5.0f;
 constexpr float kUndoSize = 2.0f;
 constexpr float kNormalSize = 3.0f;
 constexpr float kHeight = 0.1f;
+// The invitation: about a fifth larger at its widest, a little over once a second.
+constexpr float kInviteGrowth = 0.22f;
+constexpr float kInviteRate = 1.2f;
+
+// The object that carries the point's size, when it belongs to this marker.
+Engine::Transform* SizeHolder(const Engine::SpriteRenderer& point, const Engine::Transform& marker) {
+  Engine::Transform* parent = point.transform().parent();
+  return parent && (parent == &marker || parent->IsChildOf(marker)) ? parent : nullptr;
+}
 }  // namespace
 
 void StartLine::Awake() { SetDriven(DriveUpdate); }
@@ -45,6 +54,7 @@ void StartLine::Init(Car& car) {
 void StartLine::HideStartPoint() {
   shown_ = false;
   strong_ = false;
+  SetInviting(false);
   if (!_startPointSprite) return;
   if (hideRendererOnly_) _startPointSprite->SetEnabled(false);
   else _startPointSprite->gameObject().SetActive(false);
@@ -58,16 +68,28 @@ void StartLine::ShowStartPoint(bool isStrong) {
   _startPointSprite->SetEnabled(true);
   const bool undoEnabled = _car && _car->level() && _car->level()->tuning().undoEnabled;
   const float x = isStrong ? kStrongSize : (undoEnabled ? kUndoSize : kNormalSize);
+  size_ = x;
   // The point's parent carries the size; a point sitting on the marker itself (a template
   // without a root for it) must not scale the markers' shared container.
-  Engine::Transform* parent = _startPointSprite->transform().parent();
-  if (parent && (parent == &transform() || parent->IsChildOf(transform()))) parent->SetLocalScale(Engine::Vec3(x));
+  if (Engine::Transform* parent = SizeHolder(*_startPointSprite, transform())) parent->SetLocalScale(Engine::Vec3(x));
   // A strong marker is easier to touch as well as to see.
   if (_collider) _collider->SetRadius(x * 0.5f);
 }
 
+void StartLine::SetInviting(bool inviting) {
+  if (inviting_ == inviting) return;
+  inviting_ = inviting;
+  if (inviting || !_startPointSprite) return;
+  if (Engine::Transform* parent = SizeHolder(*_startPointSprite, transform())) parent->SetLocalScale(Engine::Vec3(size_));
+}
+
 void StartLine::Update() {
   if (!_startPointSprite) return;
+  if (inviting_ && shown_)
+    if (Engine::Transform* parent = SizeHolder(*_startPointSprite, transform())) {
+      const float k = 0.5f - 0.5f * std::cos(2 * Engine::Math::kPi * kInviteRate * Engine::Time::realtimeSinceStartup);
+      parent->SetLocalScale(Engine::Vec3(size_ * (1 + kInviteGrowth * k)));
+    }
   const float t = 2.0f * Engine::Time::realtimeSinceStartup;
   const float u = t - std::floor(t);
   const float s = (1 - std::cos(2 * Engine::Math::kPi * std::min(u, 0.5f))) * 0.5f;

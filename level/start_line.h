@@ -25,6 +25,10 @@ class StartLine : public Engine::Component {
   void Init(Car& car);
   void ShowStartPoint(bool isStrong);
   void HideStartPoint();
+  /// After a failed run the shown marker breathes, growing and shrinking about its size, to
+  /// invite a new line; hiding it ends that.
+  void SetInviting(bool inviting);
+  bool isInviting() const { return inviting_; }
   void Awake() override;
   /// The start point pulses: it grows in the first quarter second of every half second and
   /// fades out over the half second.
@@ -40,6 +44,8 @@ class StartLine : public Engine::Component {
   Car* _car = nullptr;
   bool shown_ = false;
   bool strong_ = false;
+  bool inviting_ = false;
+  float size_ = 1;
   bool hideRendererOnly_ = false;  // the touch collider lies under the start point
 };
 

@@ -8,6 +8,7 @@
 #include "looks/car_skins.h"
 #include "engine/core.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Bayline::CarSkinModels {
 namespace {
@@ -889,6 +890,33 @@ Engine::MeshRenderer& AddPart(Engine::Object& root, const char* name, Engine::Me
   return r;
 }
 
+// A soft white glow, solid under the car and fading out round it; the skin tints it.
+Engine::SpritePtr ColorCueSprite() {
+  static Engine::RunValue<Engine::SpritePtr> sprite;
+  if (!sprite.value) {
+    namespace Shapes = Engine::UI::Shapes;
+    Engine::Image img = Shapes::Paint(96, [](Engine::Vec2 p, float) {
+      const float d = Shapes::BoxDistance(p, {0, 0}, {0.56f, 0.62f}, 0.3f);
+      const float a = d <= 0 ? 1.0f : std::max(0.0f, 1 - d / 0.4f);
+      return Color{1, 1, 1, 0.92f * a * a * (3 - 2 * a)};
+    });
+    sprite.value = Shapes::ToSprite(std::move(img), "CarColorCue");
+  }
+  return sprite.value;
+}
+
+Engine::SpriteRenderer& AddColorCue(Engine::Object& root) {
+  // "ignore" keeps it out of the renderers a single-material skin would collect.
+  Engine::Object* o = Engine::Object::Create("ColorCue_ignore", &root.transform());
+  o->transform().SetLocalPosition({0, kColorCueHeight, 0});
+  o->transform().SetLocalRotation(Engine::Math::Euler(90, 0, 0));
+  auto& r = o->AddComponent<Engine::SpriteRenderer>();
+  r.sprite = ColorCueSprite();
+  r.size = {kColorCueWidth, kColorCueLength};
+  r.castShadows = false;
+  return r;
+}
+
 std::vector<Engine::MaterialPtr> PerColor(Tone tone) {
   std::vector<Engine::MaterialPtr> out;
   for (int c = 0; c < 4; ++c) out.push_back(ToneMaterial(GameColor(c), tone));
@@ -906,7 +934,9 @@ Engine::Object* BuildModel(const Model& m, Engine::Transform* parent) {
     case SkinKind::Simple: {
       AddPart(*root, "Body", meshes.paint, FixedMaterial(m.fixedPaint));
       if (hasAccent) AddPart(*root, "Accent", meshes.accent, AccentFixed(m));
-      skin = &root->AddComponent<CarSkinSimple>();
+      auto& simple = root->AddComponent<CarSkinSimple>();
+      simple._colorCue = &AddColorCue(*root);
+      skin = &simple;
       break;
     }
     case SkinKind::Material: {

@@ -32,6 +32,13 @@ void RegisterPrefabs();
 /// log line for a name that is not a model.
 Engine::Object* Build(const std::string& file, Engine::Transform* parent);
 
+/// Size on the ground of the colour cue under a skin that looks the same in every colour: wider
+/// and longer than every model, so it shows round the car from above.
+inline constexpr float kColorCueWidth = 2.3f;
+inline constexpr float kColorCueLength = 3.4f;
+/// Height of the cue over the ground: above a spot's fill and mark.
+inline constexpr float kColorCueHeight = 0.035f;
+
 /// The body paint a car of `color` gets on the plain skins.
 Engine::Color PaintColor(GameColor color);
 

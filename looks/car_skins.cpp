@@ -38,7 +38,11 @@ void ApplyMaterial(Engine::RendererComponent* renderer, const Engine::MaterialPt
 
 }  // namespace
 
-void CarSkinSimple::SetColor(GameColor) {}
+void CarSkinSimple::SetColor(GameColor color) {
+  if (!_colorCue) return;
+  const Engine::Color c = GameColorExtension::GetColor(color);
+  _colorCue->color = Engine::Color(c.r, c.g, c.b, _colorCue->color.a);
+}
 
 void CarSkinMaterial::SetColor(GameColor color) {
   if (const auto* m = PerColor(_materials, color, *this, "_materials"); m && _renderer) _renderer->SetSharedMaterial(*m);

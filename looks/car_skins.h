@@ -9,9 +9,12 @@
 
 namespace Bayline {
 
-/// Looks the same in every colour (a taxi is yellow whoever drives it).
+/// Looks the same in every colour (a taxi is yellow whoever drives it), save for its colour
+/// cue: a glow on the ground under the car in the car's colour, so the puzzle stays readable
+/// whatever the player wears. A model without a cue changes nothing.
 class CarSkinSimple : public CarSkin {
  public:
+  Engine::SpriteRenderer* _colorCue = nullptr;
   void SetColor(GameColor color) override;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/core.h"
 #include "engine/render.h"
+#include "looks/color_assist.h"
 #include "looks/game_color.h"
 
 namespace Bayline::ParkingMarks {
@@ -185,6 +186,73 @@ bool Exists(const std::string& name) {
   if (Parse(name, style, colour)) return true;
   Engine::Log::Error("ParkingMarks.Get: no mark named \"" + name + "\"");
   return false;
+}
+
+namespace {
+
+float ShapeDistance(ColorShape shape, Vec2 p) {
+  switch (shape) {
+    case ColorShape::Circle: return Circle(p, {0, 0}, 0.8f);
+    case ColorShape::Square: {
+      const Vec2 q = glm::abs(p) - Vec2(0.62f);
+      return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - 0.1f;
+    }
+    case ColorShape::Triangle: {
+      const Vec2 v[] = {{0, 0.86f}, {0.9f, -0.7f}, {-0.9f, -0.7f}};
+      return Polygon(p, v, 3);
+    }
+    case ColorShape::Diamond: {
+      const Vec2 v[] = {{0, 0.94f}, {0.8f, 0}, {0, -0.94f}, {-0.8f, 0}};
+      return Polygon(p, v, 4);
+    }
+    case ColorShape::Cross: {
+      const Vec2 q = glm::abs(p);
+      auto box = [](Vec2 a, Vec2 half) {
+        const Vec2 d = a - half;
+        return glm::length(glm::max(d, Vec2(0))) + std::min(std::max(d.x, d.y), 0.0f);
+      };
+      return std::min(box(q, {0.84f, 0.28f}), box(q, {0.28f, 0.84f}));
+    }
+  }
+  return 1;
+}
+
+Engine::SpritePtr DrawShape(ColorShape shape) {
+  // A dark rim round a white body: the form carries the meaning, so it must stand out on a
+  // red, a yellow and a grey ground alike.
+  constexpr float rim = 0.16f;
+  constexpr int kSamples = 4;
+  const Engine::Color ink{0.1f, 0.11f, 0.14f, 1};
+  const Engine::Color white{1, 1, 1, 1};
+  Engine::Image img(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          // Shrunk a little so the rim stays inside the picture.
+          Vec2 p{(x + (sx + 0.5f) / kSamples) / kSize * 2 - 1, (y + (sy + 0.5f) / kSamples) / kSize * 2 - 1};
+          const float d = ShapeDistance(shape, p * 1.12f);
+          if (d > rim) continue;
+          const Engine::Color& c = d < 0 ? white : ink;
+          r += c.r, g += c.g, b += c.b, a += 1;
+        }
+      if (a == 0) continue;
+      img.SetPixel(x, y, {r / a, g / a, b / a, a / (kSamples * kSamples)});
+    }
+  const std::string name = std::string("Shape_") + ColorShapeName(shape);
+  auto tex = Engine::Texture::FromImage(std::move(img), name);
+  return Engine::Sprite::Create(tex, std::string(kPrefix) + name, kPixelsPerUnit);
+}
+
+}  // namespace
+
+Engine::SpritePtr ShapeMark(GameColor color) {
+  static Engine::RunValue<std::map<int, Engine::SpritePtr>> cache;
+  const ColorShape shape = ShapeOf(color);
+  Engine::SpritePtr& s = cache.value[int(shape)];
+  if (!s) s = DrawShape(shape);
+  return s;
 }
 
 Engine::SpritePtr Get(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "looks/game_color.h"
 
 namespace Bayline::ParkingMarks {
 
@@ -24,5 +25,10 @@ Engine::SpritePtr Get(const std::string& name);
 /// Whether a mark has that name, without painting it; false and the same log line as Get for a
 /// name that is not a mark.
 bool Exists(const std::string& name);
+
+/// The colour-blind assist's shape of `color` (looks/color_assist.h): white with a dark rim, so
+/// it reads on a spot's coloured fill and on any car's roof alike. Not a parking skin: the
+/// spots wear it over whatever skin the player chose. Drawn on first use and shared.
+Engine::SpritePtr ShapeMark(GameColor color);
 
 }  // namespace Bayline::ParkingMarks

@@ -1,6 +1,8 @@
 #include "presentation/localization_manager.h"
 #include "play/game_scene_manager.h"
 
+#include "play/drawing_tutorial.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -179,8 +181,14 @@ void GameSceneManager::OnTitleEnd() {
     Engine::Destroy(&t->gameObject());
   }
   const RemoteSettings* remote = Remote();
-  if (remote && remote->instructionEnabled() && _tutorial)
-    _tutorial->SetActive(Common::user().levelCompleteCount() == 0);
+  // The first level teaches its first line: with the instruction's text, or, when the
+  // instruction is switched off, with the hand alone, once.
+  if (_tutorial && Common::user().levelCompleteCount() == 0) {
+    if (auto* tutorial = _tutorial->GetComponent<DrawingTutorial>())
+      tutorial->ShowFirstLine(remote && remote->instructionEnabled(), remote && remote->instructionEnabled() ? 0 : 1);
+    else if (remote && remote->instructionEnabled())
+      _tutorial->SetActive(true);
+  }
   ShowInstruction();
 }
 
@@ -456,6 +464,7 @@ void GameSceneManager::OnChallengeUiComplete(bool accepted) {
 void GameSceneManager::ManualUpdate(float deltaTime) {
   if (_skinButton) _skinButton->SetNewBadge(Common::user().hasNewCar());
   _runner.Update(deltaTime);
+  TryShowReplayLesson();
   if (_levelCompleteAnimation && _camera) {
     Engine::Transform& cam = _camera->transform();
     _levelCompleteAnimation->transform().SetPositionAndRotation(
@@ -488,6 +497,23 @@ PlayScreenLayout::ClearBannerPlace GameSceneManager::PlaceClearBanner() {
   _levelCompleteAnimation->_offsetToCamera = pose.offsetToCamera;
   _levelCompleteAnimation->transform().SetLocalScale(Engine::Vec3(pose.scale));
   return place;
+}
+
+void GameSceneManager::TryShowReplayLesson() {
+  if (_replayLessonGiven || !_tutorial || _tutorial->activeSelf() || _state != State::Game || !level()) return;
+  Engine::App* app = Engine::App::current();
+  if (!app) return;
+  if (app->prefs().HasKey(DrawingTutorial::kReplayLessonPrefKey)) {
+    _replayLessonGiven = true;
+    return;
+  }
+  Car* car = DrawingTutorial::ReplayLessonCar(*level());
+  auto* tutorial = car ? _tutorial->GetComponent<DrawingTutorial>() : nullptr;
+  if (!tutorial) return;
+  _replayLessonGiven = true;
+  tutorial->ShowReplay(*car, 2);
+  app->prefs().SetInt(DrawingTutorial::kReplayLessonPrefKey, 1);
+  if (!app->prefs().Save()) Engine::Log::Warning("GameSceneManager: the replay lesson's note could not be saved");
 }
 
 void GameSceneManager::ManualLateUpdate() {

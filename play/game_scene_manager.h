@@ -186,6 +186,8 @@ class GameSceneManager final : public Engine::Component,
   void WaitRestore();
   void CancelRestoreWaiting();
   void ShowInstruction();
+  /// The replay lesson (play/drawing_tutorial.h) at its moment, once per player.
+  void TryShowReplayLesson();
   void HideInstruction();
   void ApplyAbTestUi();
   Engine::Routine CoGameOver(bool isSkip, int coins, int keys, bool firstEnd, bool itemCompleted);
@@ -238,6 +240,7 @@ class GameSceneManager final : public Engine::Component,
   bool _fromLevelSelection = false;
   bool _isWaitingRestore = false;
   bool _draggedOnce = false;
+  bool _replayLessonGiven = false;  // the replay lesson was shown, or had been in an earlier run
   bool _willCrashEffect = false;
   bool _crashContainsManual = false;
   Engine::Vec3 _crashEffectPoint{0};

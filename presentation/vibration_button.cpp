@@ -93,7 +93,12 @@ void VibrationButton::UpdateView() {
 }
 
 VibrationButton* BuildVibrationButton(Engine::Transform* parent, float size) {
-  Engine::Object* o = Build::Node(parent, "VibrationButton", {.size = {size, size}});
+  return BuildToggleButton(parent, size, VibrationOnSprite(), VibrationOffSprite(), "VibrationButton");
+}
+
+VibrationButton* BuildToggleButton(Engine::Transform* parent, float size, Engine::SpritePtr onIcon,
+                                   Engine::SpritePtr offIcon, const char* name) {
+  Engine::Object* o = Build::Node(parent, name, {.size = {size, size}});
   Build::AddImage(*Build::Node(&o->transform(), "Shadow", {.position = {0, -8}, .size = {size * 1.3f, size * 1.3f}}),
                   {.color = {0, 0, 0, 0.35f}, .sprite = Shapes::SoftCircle()});
   Engine::Object* plateObj = Build::Node(&o->transform(), "Plate", UiRect::Fill());
@@ -101,13 +106,13 @@ VibrationButton* BuildVibrationButton(Engine::Transform* parent, float size) {
   auto& button = Build::AddButton(*plateObj, plate);
   button.pressedScale = 0.92f;
   auto& icon =
-      Build::Image(&plateObj->transform(), "Icon", UiRect::Fill(size * 0.13f), {.sprite = VibrationOffSprite()});
+      Build::Image(&plateObj->transform(), "Icon", UiRect::Fill(size * 0.13f), {.sprite = offIcon});
   auto& v = o->AddComponent<VibrationButton>();
   v.root = o;
   v.button = &button;
   v.iconImage = &icon;
-  v.onSprite = VibrationOnSprite();
-  v.offSprite = VibrationOffSprite();
+  v.onSprite = std::move(onIcon);
+  v.offSprite = std::move(offIcon);
   return &v;
 }
 

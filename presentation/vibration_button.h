@@ -35,6 +35,9 @@ class VibrationButton : public Engine::Component {
 /// Builds the switch under `parent` (a rectangle of a canvas): a white disc of `size` canvas
 /// units with the phone icon, bound to its painted on and off pictures.
 VibrationButton* BuildVibrationButton(Engine::Transform* parent, float size = 150);
+/// The same round switch for another on/off choice, showing `onIcon` or `offIcon`.
+VibrationButton* BuildToggleButton(Engine::Transform* parent, float size, Engine::SpritePtr onIcon,
+                                   Engine::SpritePtr offIcon, const char* name);
 
 /// The painted icons: a phone with vibration waves, and the phone greyed and struck through.
 Engine::SpritePtr VibrationOnSprite();

@@ -8,6 +8,7 @@
 #include "engine/ui.h"
 #include "presentation/localization_manager.h"
 #include "core/core.h"
+#include "looks/game_color.h"
 
 namespace Bayline::Rewards::Kit {
 
@@ -240,6 +241,53 @@ Engine::SpritePtr ChestIcon() {
                       return out;
                     }),
       "kit-chest");
+  return s;
+}
+
+Engine::SpritePtr ColorShapesIcon(bool on) {
+  static Engine::RunValue<Engine::SpritePtr> sprites[2];
+  Engine::SpritePtr& s = sprites[on ? 1 : 0].value;
+  if (s) return s;
+  // Circle, square, triangle and diamond, as the cars and spots carry them, two by two.
+  auto side = [](Vec2 p, Vec2 u, Vec2 v) {
+    const Vec2 e = v - u, n = glm::normalize(Vec2{e.y, -e.x});
+    return glm::dot(p - u, n);
+  };
+  auto shape = [&](int i, Vec2 p) {
+    const Vec2 c{i % 2 ? 0.42f : -0.42f, i < 2 ? 0.42f : -0.42f};
+    const Vec2 q = p - c;
+    switch (i) {
+      case 0: return Shapes::CircleDistance(q, {0, 0}, 0.3f);
+      case 1: return Shapes::BoxDistance(q, {0, 0}, {0.26f, 0.26f}, 0.04f);
+      case 2: {
+        const Vec2 a{0, 0.31f}, b{0.33f, -0.26f}, d{-0.33f, -0.26f};
+        const float s1 = side(q, a, b), s2 = side(q, b, d), s3 = side(q, d, a);
+        return std::min(std::max({s1, s2, s3}), std::max({-s1, -s2, -s3}));  // either winding
+      }
+      default: return (std::abs(q.x) + std::abs(q.y) - 0.36f) * 0.7071f;
+    }
+  };
+  const Color ink{0.15f, 0.17f, 0.22f, 1}, muted{0.62f, 0.65f, 0.7f, 1}, strike{0.9f, 0.26f, 0.2f, 1};
+  s = Shapes::ToSprite(Shapes::Paint(160,
+                                     [&](Vec2 p, float px) {
+                                       Color out{0, 0, 0, 0};
+                                       for (int i = 0; i < 4; ++i) {
+                                         const float d = shape(i, p);
+                                         const Color fill = on ? GameColorExtension::GetColor(GameColor(i)) : Color{1, 1, 1, 1};
+                                         const Color rim = on ? ink : muted;
+                                         out = Shapes::Over(Color{rim.r, rim.g, rim.b, Shapes::Coverage(d, px)}, out);
+                                         out = Shapes::Over(Color{fill.r, fill.g, fill.b, Shapes::Coverage(d + 0.07f, px)}, out);
+                                       }
+                                       if (on) return out;
+                                       // Off: a bar cuts a clear gap through the shapes.
+                                       const Vec2 a{-0.72f, 0.72f}, b{0.72f, -0.72f};
+                                       out.a *= 1 - Shapes::Coverage(Shapes::SegmentDistance(p, a, b, 0.15f), px);
+                                       return Shapes::Over(
+                                           Color{strike.r, strike.g, strike.b,
+                                                 Shapes::Coverage(Shapes::SegmentDistance(p, a, b, 0.07f), px)},
+                                           out);
+                                     }),
+                       on ? "kit-color-shapes-on" : "kit-color-shapes-off");
   return s;
 }
 

@@ -75,5 +75,8 @@ Engine::SpritePtr ListIcon();   // a grid of level tiles
 Engine::SpritePtr PlayIcon();   // the triangle of the watch-ad buttons
 Engine::SpritePtr GiftIcon();   // a wrapped box with a bow, in colour
 Engine::SpritePtr ChestIcon();  // a treasure chest with gold bands and a lock, in colour
+/// The colour-blind assist's switch: the four shapes of the car colours, each in its colour
+/// (on), or greyed and struck through (off).
+Engine::SpritePtr ColorShapesIcon(bool on);
 
 }  // namespace Bayline::Rewards::Kit

@@ -10,6 +10,7 @@
 #include "engine/ui.h"
 #include "presentation/localization_manager.h"
 #include "looks/car_skin.h"
+#include "looks/color_assist.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"
 #include "presentation/vibration.h"
@@ -223,6 +224,8 @@ void SkinSceneManager::OnClickPrivacyButton() {
 void SkinSceneManager::Prepare(CompleteDelegate callback) {
   if (_vibrationButton)
     _vibrationButton->ManunalStart(Vibration::IsEnabled(), true, [](bool on) { Vibration::SetEnable(on); });
+  if (_colorAssistButton)
+    _colorAssistButton->ManunalStart(ColorAssist::IsEnabled(), true, [](bool on) { ColorAssist::SetEnabled(on); });
   _pageIndex = 0;
   _callback = std::move(callback);
   BuildPages();
@@ -918,12 +921,16 @@ void BuildSkinScreen(Engine::SceneFile& file) {
   m._surpriseExplanation = explanation("SurpriseExplanation", "skin_surprise_hint", Kit::GiftIcon(), {1, 0.9f, 0.93f, 1});
   m._keyRewardExplanation = explanation("KeyExplanation", "skin_key_hint", Rewards::Icons::Key(), {0.86f, 0.97f, 0.95f, 1});
 
-  // Bottom bar: vibration switch, close, level selection.
+  // Bottom bar: the vibration and colour-shape switches, close, level selection.
   Engine::Object* bottom = Build::Node(ui, "Bottom", {.anchor = {0.5f, 0}, .position = {0, 240}, .size = {1080, 150}});
   m._vibrationButton = BuildVibrationButton(
       &Build::Node(&bottom->transform(), "Vibration", {.anchor = {0, 0.5f}, .position = {120, 0}, .size = {150, 150}})
            ->transform(),
       140);
+  m._colorAssistButton = BuildToggleButton(
+      &Build::Node(&bottom->transform(), "ColorAssist", {.anchor = {0, 0.5f}, .position = {275, 0}, .size = {130, 130}})
+           ->transform(),
+      124, Kit::ColorShapesIcon(true), Kit::ColorShapesIcon(false), "ColorAssistButton");
   Kit::PillButton(&bottom->transform(), "Close", {.size = {340, 130}},
                   {.color = {0.16f, 0.5f, 0.93f, 1}, .text = Kit::Text("skin_close"), .textSize = 52}, [mref] {
                     if (SkinSceneManager* mm = mref.get()) mm->OnClickCloseButton();

@@ -128,6 +128,8 @@ class SkinSceneManager : public Engine::Component, public ISkinScreen {
   Engine::Object* _keyRewardExplanation = nullptr;
   KeyCounter* _keyCounter = nullptr;
   VibrationButton* _vibrationButton = nullptr;
+  /// The colour-blind assist's switch beside the vibration switch (looks/color_assist.h).
+  VibrationButton* _colorAssistButton = nullptr;
   Engine::Object* _levelSelectButton = nullptr;
   /// Opens the consent dialog again; shown only where consent is asked for.
   Engine::Object* _privacyButton = nullptr;

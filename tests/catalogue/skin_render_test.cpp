@@ -116,11 +116,13 @@ TEST_F(SkinRenderTest, EverySkinShowsWhereItStands) {
   }
 }
 
-TEST_F(SkinRenderTest, ColourFollowingSkinsChangeWithTheCarAndLiveriesDoNot) {
+TEST_F(SkinRenderTest, ColourFollowingSkinsChangeWithTheCarAndLiveriesOnlyByTheirCue) {
   RenderTexture target(160, 160);
   Camera& cam = MakeCamera(target, {0, 0.4f, 0}, 1.6f);
+  // The middle of the roof: a livery's own paint, wherever its cue lies.
+  const Vec3 roof = cam.WorldToScreenPoint({0, 0.9f, -0.1f});
   for (const auto& info : Bayline::CarSkinModels::All()) {
-    Color seen[2];
+    Color seen[2], roofSeen[2];
     for (int k = 0; k < 2; ++k) {
       Object* o = Place(info.id, k == 0 ? GameColor::Red : GameColor::Blue, {0, 0, 0});
       ASSERT_NE(o, nullptr) << info.file;
@@ -134,15 +136,52 @@ TEST_F(SkinRenderTest, ColourFollowingSkinsChangeWithTheCarAndLiveriesDoNot) {
           r += c.r, g += c.g, b += c.b;
         }
       seen[k] = {r, g, b, 1};
+      roofSeen[k] = img.GetPixel(int(roof.x), int(roof.y));
       DestroyImmediate(o);
     }
-    float change = Diff(seen[0], seen[1]);
+    EXPECT_GT(Diff(seen[0], seen[1]), 50.0f) << info.file << ": the car's colour does not show";
     if (info.kind == Bayline::CarSkinModels::SkinKind::Simple)
-      EXPECT_LT(change, 1.0f) << info.file;
-    else
-      EXPECT_GT(change, 50.0f) << info.file;
+      EXPECT_LT(Diff(roofSeen[0], roofSeen[1]), 0.02f) << info.file << ": a livery changed its own paint";
   }
-  (void)cam;
+}
+
+// A skin that looks the same in every colour still shows the car's colour from the play
+// camera's side of the car: its cue holds pixels close to that colour, and no other colour's.
+TEST_F(SkinRenderTest, EveryLiveryShowsTheCarsColourInItsCue) {
+  RenderTexture target(200, 200);
+  MakeCamera(target, {0, 0.3f, 0}, 2.0f, {0, 13, -7.5f});
+  int liveries = 0;
+  for (const auto& info : Bayline::CarSkinModels::All()) {
+    if (info.kind != Bayline::CarSkinModels::SkinKind::Simple) continue;
+    ++liveries;
+    for (int c = 0; c < 4; ++c) {
+      Object* o = Place(info.id, GameColor(c), {0, 0, 0});
+      ASSERT_NE(o, nullptr) << info.file;
+      auto* skin = o->GetComponent<Bayline::CarSkinSimple>();
+      ASSERT_NE(skin, nullptr);
+      ASSERT_NE(skin->_colorCue, nullptr) << info.file;
+      const Color want = Bayline::GameColorExtension::GetColor(GameColor(c));
+      EXPECT_LT(Diff(skin->_colorCue->color, want), 1e-4f) << info.file;
+      renderer_->RenderFrame();
+      Image img = target.ReadImage();
+      int close[4] = {0, 0, 0, 0};
+      for (int y = 0; y < img.height; y += 2)
+        for (int x = 0; x < img.width; x += 2) {
+          const Color p = img.GetPixel(x, y);
+          // Hue, not brightness: the glow blends into the ground at its edge.
+          for (int k = 0; k < 4; ++k) {
+            Color w = Bayline::GameColorExtension::GetColor(GameColor(k));
+            const float pm = std::max({p.r, p.g, p.b}), wm = std::max({w.r, w.g, w.b});
+            if (pm < 0.25f) continue;
+            const Color pn{p.r / pm, p.g / pm, p.b / pm, 1}, wn{w.r / wm, w.g / wm, w.b / wm, 1};
+            close[k] += Diff(pn, wn) < 0.35f;
+          }
+        }
+      EXPECT_GT(close[c], 120) << info.file << " in " << Bayline::GameColorName(GameColor(c));
+      DestroyImmediate(o);
+    }
+  }
+  EXPECT_GE(liveries, 1);
 }
 
 // A picture of every skin, one tile each, colours taking turns: for looking at the models.

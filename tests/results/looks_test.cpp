@@ -40,8 +40,12 @@
 #include "rewards/movie_button.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/core/prefs.h"
+#include "engine/input/event_system.h"
+#include "level/car.h"
 #include "level/level.h"
 #include "level/level_presentation.h"
+#include "level/vehicle.h"
 #include "looks/level_art.h"
 #include "presentation/localization_key.h"
 #include "presentation/localization_manager.h"
@@ -337,7 +341,7 @@ TEST_F(Looks, DrawingTutorialInEachLanguage) {
     EXPECT_EQ(tutorial->_handImage->sprite, LevelArt::Hand());
     EXPECT_EQ(tutorial->_captionText->text(), Localised(Localization::LocalizationKey::gameTutorial));
     // As on a first launch with the instruction on.
-    manager->_tutorial->SetActive(true);
+    tutorial->ShowFirstLine(true, 0);
     Instruction* instruction =
         Engine::Resources::Instantiate("Prefabs/Instruction", Front())->GetComponent<Instruction>();
     instruction->ShowImmediate();
@@ -382,6 +386,93 @@ TEST_F(Looks, DrawingTutorialInEachLanguage) {
     manager->OnEndDrag(e);
     EXPECT_FALSE(manager->_tutorial->activeSelf());
   }
+}
+
+// With the instruction switched off (its default), the first level still shows the hand
+// drawing the first line: once, without words, and only once the level is there to draw on.
+TEST_F(Looks, WithoutTheInstructionTheHandDrawsTheFirstLineOnceWithoutWords) {
+  ASSERT_EQ(Common::user().levelCompleteCount(), 0);
+  DrawingTutorial* tutorial = manager->_tutorial->GetComponent<DrawingTutorial>();
+  ASSERT_NE(tutorial, nullptr);
+  ASSERT_TRUE(manager->_tutorial->activeSelf()) << "no lesson on the first level";
+  EXPECT_EQ(tutorial->lesson(), DrawingTutorial::Lesson::FirstLine);
+  EXPECT_FALSE(tutorial->captionShown());
+  EXPECT_FALSE(tutorial->_caption->gameObject().activeInHierarchy());
+  Frames(int(tutorial->_press * 60 + tutorial->_slide * 30));
+  EXPECT_TRUE(tutorial->_hand->gameObject().activeInHierarchy());
+  EXPECT_TRUE(tutorial->_trail.front()->gameObject().activeInHierarchy()) << "no line behind the hand";
+  if (Engine::Renderer::Acquire()) Shot("tutorial_hand_only");
+  Frames(int(tutorial->lessonSeconds() * 60) + 5);
+  EXPECT_FALSE(manager->_tutorial->activeSelf()) << "the lesson plays once";
+}
+
+// The first level of the bundle where lines cross (entry 4) teaches the replay: once a car has
+// parked and another still has no line, the hand draws that line and every car's dot runs from
+// its start at once. The earlier levels do not, and the lesson comes once per player.
+TEST_F(Looks, TheFirstLevelWhereLinesCrossTeachesTheReplayWithAHand) {
+  for (int i = 0; i < 4; ++i) {
+    // As a level picked in the level selection.
+    manager->Prepare(i, true);
+    manager->GameStart();
+    for (int f = 0; f < 600 && manager->state() != ILevelOwner::State::Game; ++f) app->Frame();
+    ASSERT_EQ(manager->state(), ILevelOwner::State::Game) << "entry " << i + 1;
+    ASSERT_NE(manager->level(), nullptr);
+    EXPECT_EQ(DrawingTutorial::ReplayMatters(*manager->level()), i == 3) << "entry " << i + 1;
+  }
+  Level* level = manager->level();
+  manager->_tutorial->SetActive(false);
+  Frames(30);
+  EXPECT_FALSE(manager->_tutorial->activeSelf()) << "no lesson before any car parked";
+  // The player draws the first car's hint line with one finger; it drives and parks.
+  Car* first = level->cars().front();
+  const Level::HintLine* line = nullptr;
+  for (const Level::HintLine& h : level->_hintLines) {
+    const Engine::Vec3 from = level->transform().InverseTransformPoint(first->transform().position());
+    if (glm::length(Engine::Vec2(h.points.front().x - from.x, h.points.front().y - from.z)) < 1.5f) line = &h;
+  }
+  ASSERT_NE(line, nullptr);
+  auto& ev = app->events();
+  auto world = [&](Engine::Vec2 p) { return level->transform().TransformPoint({p.x, 0, p.y}); };
+  ev.InjectPointerDownAtWorld(0, first->transform().position());
+  app->Frame();
+  for (size_t i = 1; i < line->points.size(); ++i)
+    for (int k = 1; k <= 8; ++k) {
+      ev.InjectPointerMoveAtWorld(0, world(glm::mix(line->points[i - 1], line->points[i], float(k) / 8)));
+      app->Frame();
+    }
+  ev.InjectPointerUpAtWorld(0, world(line->points.back()));
+  app->Frame();
+  EXPECT_FALSE(manager->_tutorial->activeSelf()) << "a lesson while the car drives";
+  ASSERT_TRUE([&] {
+    for (int f = 0; f < 600; ++f) {
+      if (manager->_tutorial->activeSelf()) return true;
+      app->Frame();
+    }
+    return false;
+  }()) << "no replay lesson once the car parked";
+  EXPECT_TRUE(first->vehicle()->IsRunComplete() && first->isArrivedRoute);
+  DrawingTutorial* tutorial = manager->_tutorial->GetComponent<DrawingTutorial>();
+  EXPECT_EQ(tutorial->lesson(), DrawingTutorial::Lesson::Replay);
+  ASSERT_NE(tutorial->taughtCar(), nullptr);
+  EXPECT_NE(tutorial->taughtCar(), first);
+  EXPECT_FALSE(tutorial->taughtCar()->vehicle()->HasRoute());
+  EXPECT_FALSE(tutorial->_caption->gameObject().activeInHierarchy()) << "words in a lesson without words";
+  EXPECT_TRUE(app->prefs().HasKey(DrawingTutorial::kReplayLessonPrefKey));
+  // The hand draws the line, then every car's dot runs, the parked car's from its start.
+  Frames(int(tutorial->_press * 60 + tutorial->_slide * 30));
+  EXPECT_TRUE(tutorial->_hand->gameObject().activeInHierarchy());
+  Frames(int((tutorial->cycle() - tutorial->_press - tutorial->_slide * 0.5f) * 60) + int(tutorial->_replayRun * 30));
+  int dots = 0;
+  for (Engine::UI::Image* g : tutorial->_ghosts) dots += g->transform().parent()->gameObject().activeInHierarchy();
+  EXPECT_EQ(dots, 2) << "one dot per car with a line";
+  EXPECT_TRUE(tutorial->_rewind->gameObject().activeInHierarchy());
+  if (Engine::Renderer::Acquire()) Shot("tutorial_replay");
+  // A drawn line ends it; it does not come back on this level or the next run.
+  Engine::PointerEventData e;
+  manager->OnEndDrag(e);
+  EXPECT_FALSE(manager->_tutorial->activeSelf());
+  Frames(60);
+  EXPECT_FALSE(manager->_tutorial->activeSelf());
 }
 
 }  // namespace

@@ -12,8 +12,14 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
 #include "engine/ui/ui.h"
+#include "engine/core/prefs.h"
 #include "level/car.h"
+#include "level/goal.h"
+#include "looks/color_assist.h"
+#include "looks/parking_marks.h"
+#include "presentation/vibration_button.h"
 #include "looks/car_skin.h"
+#include "looks/car_skins.h"
 #include "level/level.h"
 #include "level/vehicle.h"
 #include "core/coin_counter.h"
@@ -187,6 +193,59 @@ TEST_F(SkinScreen, ChoosingAnOwnedSkinDrivesTheCarsAndALockedOneChangesNothing) 
   }
   EXPECT_GT(cars, 0);
   EXPECT_EQ(wearing, cars);
+}
+
+// The colour-shape switch: off on a fresh install, kept in the preferences, and every player
+// car and spot of the level under the screen takes or drops its shape at the tap.
+TEST_F(SkinScreen, TheColorShapeSwitchIsStoredAndAppliesAtOnceToTheLevelOnScreen) {
+  // Wearing the taxi, a livery: the preview shows its colour cue.
+  Common::user().CompleteCarSkin(30001);
+  Common::user().SetCarSkinId(30001);
+  Open();
+  ASSERT_NE(skin->previewModel(), nullptr);
+  auto* taxi = skin->previewModel()->GetComponent<CarSkinSimple>();
+  ASSERT_NE(taxi, nullptr);
+  ASSERT_NE(taxi->_colorCue, nullptr);
+  EXPECT_TRUE(taxi->_colorCue->gameObject().activeInHierarchy());
+  Level* level = manager->level();
+  ASSERT_NE(level, nullptr);
+  ASSERT_FALSE(level->cars().empty());
+  ASSERT_FALSE(level->goals().empty());
+  EXPECT_FALSE(ColorAssist::IsEnabled());
+  auto shapesShown = [&](bool on) {
+    for (Car* c : level->cars()) {
+      if (c->vehicle() && c->vehicle()->isAuto()) continue;
+      Engine::SpriteRenderer* d = c->shapeDecal();
+      const bool shown = d && d->gameObject().activeInHierarchy();
+      if (shown != on) return false;
+      if (on && d->sprite != ParkingMarks::ShapeMark(c->bodyColor())) return false;
+    }
+    for (Goal* g : level->goals())
+      if (!g->_autoColored && g->showsShape() != on) return false;
+    return true;
+  };
+  EXPECT_TRUE(shapesShown(false));
+
+  Engine::Transform* toggle = skin->_screenRoot->transform().Find("Canvas/Bottom/ColorAssist/ColorAssistButton/Plate");
+  ASSERT_NE(toggle, nullptr);
+  Tap(toggle->gameObject());
+  EXPECT_TRUE(ColorAssist::IsEnabled());
+  EXPECT_TRUE(app->prefs().HasKey(ColorAssist::kPrefKey));
+  EXPECT_TRUE(Engine::Prefs(app->prefs().path()).HasKey(ColorAssist::kPrefKey)) << "not written to the file";
+  EXPECT_TRUE(shapesShown(true));
+  EXPECT_EQ(skin->_colorAssistButton->iconImage->sprite, skin->_colorAssistButton->onSprite);
+  if (const char* out = std::getenv("BAYLINE_SKINS_ASSIST_PNG"); out && Engine::Renderer::Acquire()) {
+    app->RunFrames(30);
+    EXPECT_TRUE(Engine::CaptureScreen().SavePNG(out));
+  }
+
+  Tap(toggle->gameObject());
+  EXPECT_FALSE(ColorAssist::IsEnabled());
+  EXPECT_FALSE(Engine::Prefs(app->prefs().path()).HasKey(ColorAssist::kPrefKey));
+  EXPECT_TRUE(shapesShown(false));
+  // The spots wear the player's parking skin again, not a shape left behind.
+  for (Goal* g : level->goals())
+    if (!g->_autoColored) EXPECT_NE(g->_mark->sprite, ParkingMarks::ShapeMark(g->color()));
 }
 
 TEST_F(SkinScreen, SurpriseAndKeyPagesExplainInsteadOfSelling) {

@@ -45,9 +45,7 @@ const CLI::Validator kNotEmpty(
     [](std::string& text) -> std::string { return text.empty() ? "is empty; name a path or leave the option out" : ""; },
     "PATH");
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   Bayline::ApplyGameInfo();
   CLI::App cli{"Bay Line: draw a line from each car to its parking spot."};
   Bayline::App::Options opt;
@@ -119,4 +117,13 @@ int main(int argc, char** argv) {
   if (installTimer->parsed()) return Bayline::App::InstallReminderTimer(opt);
   if (removeTimer->parsed()) return Bayline::App::RemoveReminderTimer(opt);
   return Bayline::App::Run(opt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = Main(argc, argv);
+  // In the browser the frames go on after main() returns; else the page hears the status now.
+  if (!Bayline::App::FramesGoOn()) Engine::Web::Exit(status);
+  return status;
 }

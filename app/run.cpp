@@ -9,6 +9,10 @@
 #include <random>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core.h"
 #include "engine/platform.h"
 #include "engine/render.h"
@@ -78,7 +82,56 @@ bool StartOnItsOwn(const char* sceneFile) {
   return true;
 }
 
-int Play(const Options& opt) {
+#ifdef __EMSCRIPTEN__
+constexpr bool kWebBuild = true;
+#else
+constexpr bool kWebBuild = false;
+#endif
+// Play's status while the browser's frame loop still runs the session.
+constexpr int kStillRunning = -1;
+bool framesGoOn = false;
+
+// One run of the game, from the checked arguments to the last save. The desktop drives its
+// frames in a loop; the browser hands Frame() to its own frame loop and lets main() return,
+// so everything a run holds lives here rather than on the stack.
+class Session {
+ public:
+  explicit Session(Options opt) : opt_(std::move(opt)) {}
+  ~Session() {
+    if (window_ && app_) window_->Detach(*app_);
+  }
+
+  /// Checks the arguments and sets the run up: 0 to go on with frames, else the exit status.
+  int Start();
+  /// Runs one frame; false once the run is over (frames ran out, autoplay done, quit asked).
+  bool Frame();
+  /// Ends the run and returns its exit status: the autoplay verdict, every save written, the
+  /// screenshot taken.
+  int Finish();
+  /// The window's frame pacing: the target frame time left after this frame's work.
+  void Pace();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void BeforeFrame();
+
+  Options opt_;
+  std::unique_ptr<Engine::App> app_;
+  EventLogFile events_;
+  GameSceneManager* manager_ = nullptr;
+  std::unique_ptr<Autoplayer> autoplay_;
+  std::unique_ptr<ScriptPlayer> script_;
+  std::vector<std::function<void()>> afterStart_;  // the screen opened after the first frame
+  std::unique_ptr<Engine::Window> window_;
+  int framesRun_ = 0;
+  int frame_ = 0;
+  int frameLimit_ = -1;
+  Clock::time_point last_;
+  Clock::time_point frameStart_;
+};
+
+int Session::Start() {
+  const Options& opt = opt_;
   // The arguments are checked before anything is read or written.
   const Screen* screen = nullptr;
 #if !BAYLINE_DEVELOPMENT
@@ -128,15 +181,15 @@ int Play(const Options& opt) {
   settings.headless = opt.headless;
   settings.dataPath = Engine::Platform::dataPath;
   settings.seed = ResolveSeed(opt);
-  Engine::App app(settings);
+  app_ = std::make_unique<Engine::App>(settings);
   // A windowed run opens its window first: the service hub records the window's size and its
-  // display's dpi when the core starts.
-  std::unique_ptr<Engine::Window> window;
-  if (!opt.headless) {
+  // display's dpi when the core starts. A browser page always has its canvas: headless there
+  // keeps the fixed frames and the headless rules of play, and still draws each frame.
+  if (!opt.headless || kWebBuild) {
     Engine::WindowSettings windowSettings;
     if (opt.width > 0 && opt.height > 0) windowSettings.width = opt.width, windowSettings.height = opt.height;
-    window = std::make_unique<Engine::Window>(windowSettings);
-    if (!window->Open()) {
+    window_ = std::make_unique<Engine::Window>(windowSettings);
+    if (!window_->Open()) {
       Engine::Log::Error("no window could be opened; run with --headless where there is no display");
       return 3;
     }
@@ -155,13 +208,8 @@ int Play(const Options& opt) {
     Core::instance->remoteSettings->OverrideTestGroups(groups);
 
   // The game's event log, one JSON line per event.
-  EventLogFile events;
-  if (!events.Open(opt.events)) return 2;
+  if (!events_.Open(opt.events)) return 2;
 
-  GameSceneManager* manager = nullptr;
-  std::unique_ptr<Autoplayer> autoplay;
-  std::unique_ptr<ScriptPlayer> script;
-  std::vector<std::function<void()>> afterStart;
   if (screen && screen->ownSceneFile) {
     // A development launch: the screen's scene file is the active one, with no play scene
     // under it; the screen sees that and opens itself with its sample figures.
@@ -176,70 +224,126 @@ int Play(const Options& opt) {
       return 5;
     }
     GameScene& scene = GameScene::Build();
-    manager = scene._manager;
-    if (opt.autoplay > 0) autoplay = std::make_unique<Autoplayer>(*manager, opt.autoplay);
+    manager_ = scene._manager;
+    if (opt.autoplay > 0) autoplay_ = std::make_unique<Autoplayer>(*manager_, opt.autoplay);
     if (!opt.script.empty()) {
-      script = std::make_unique<ScriptPlayer>();
-      if (!script->Load(opt.script)) return 2;
+      script_ = std::make_unique<ScriptPlayer>();
+      if (!script_->Load(opt.script)) return 2;
     }
-    ScreenRun screenRun{scene, *manager, {}};
+    ScreenRun screenRun{scene, *manager_, {}};
     if (screen) screen->open(screenRun);
-    afterStart = std::move(screenRun.afterStart);
+    afterStart_ = std::move(screenRun.afterStart);
   }
-  int framesRun = 0;
-  auto beforeFrame = [&] {
-    if (framesRun++ == 1)
-      for (auto& open : afterStart) open();
-    if (script) script->BeforeFrame(manager);
-    if (autoplay) autoplay->BeforeFrame();
-  };
 
-  int result = 0;
-  if (opt.headless) ApplyHeadlessScreen(opt);
   if (opt.headless) {
+    ApplyHeadlessScreen(opt);
     // Headless: fixed 1/60 s frames as fast as the CPU allows, nothing drawn unless asked.
     // With --autoplay the run lasts until the levels are played (or --frames runs out).
-    int frames = opt.frames >= 0 ? opt.frames : (autoplay ? -1 : 600);
-    for (int frame = 0; (frames < 0 || frame < frames) && !app.quitRequested(); ++frame) {
-      if (autoplay && autoplay->done()) break;
-      beforeFrame();
-      app.Frame();
-    }
-    if (Engine::App::stopSignalReceived()) {
-      // Asked to stop: a clean end, not a failed autoplay.
-      Engine::Log::Info("stop signal: shutting down");
-    } else if (autoplay) {
-      if (autoplay->failed()) {
-        Engine::Log::Error("autoplay: " + autoplay->failure());
-        result = 6;
-      } else if (!autoplay->done()) {
-        Engine::Log::Error("autoplay: " + std::to_string(autoplay->cleared()) + " of " + std::to_string(opt.autoplay) +
-                           " levels cleared when the frames ran out");
-        result = 6;
-      }
-    }
+    frameLimit_ = opt.frames >= 0 ? opt.frames : (autoplay_ ? -1 : 600);
   } else {
-    window->Attach(app);
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    for (int frame = 0; !app.quitRequested() && (opt.frames < 0 || frame < opt.frames); ++frame) {
-      auto now = Clock::now();
-      float dt = std::chrono::duration<float>(now - last).count();
-      last = now;
-      beforeFrame();
-      app.Frame(dt);
-      // vsync paces the loop; without it, keep to the target frame rate.
-      auto budget = std::chrono::duration<float>(1.0f / float(app.targetFrameRate()));
-      auto spent = Clock::now() - now;
-      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    frameLimit_ = opt.frames;
+  }
+  if (window_) window_->Attach(*app_);
+  last_ = Clock::now();
+  return 0;
+}
+
+void Session::BeforeFrame() {
+  if (framesRun_++ == 1)
+    for (auto& open : afterStart_) open();
+  if (script_) script_->BeforeFrame(manager_);
+  if (autoplay_) autoplay_->BeforeFrame();
+}
+
+bool Session::Frame() {
+  if ((frameLimit_ >= 0 && frame_ >= frameLimit_) || app_->quitRequested()) return false;
+  if (opt_.headless && autoplay_ && autoplay_->done()) return false;
+  ++frame_;
+  frameStart_ = Clock::now();
+  BeforeFrame();
+  if (opt_.headless) {
+    app_->Frame();
+  } else {
+    float dt = std::chrono::duration<float>(frameStart_ - last_).count();
+    last_ = frameStart_;
+    app_->Frame(dt);
+  }
+  return true;
+}
+
+void Session::Pace() {
+  // vsync paces the loop; without it, keep to the target frame rate.
+  auto budget = std::chrono::duration<float>(1.0f / float(app_->targetFrameRate()));
+  auto spent = Clock::now() - frameStart_;
+  if (spent < budget) std::this_thread::sleep_for(budget - spent);
+}
+
+int Session::Finish() {
+  int result = 0;
+  if (Engine::App::stopSignalReceived()) {
+    // Asked to stop: a clean end, not a failed autoplay.
+    Engine::Log::Info("stop signal: shutting down");
+  } else if (opt_.headless && autoplay_) {
+    if (autoplay_->failed()) {
+      Engine::Log::Error("autoplay: " + autoplay_->failure());
+      result = 6;
+    } else if (!autoplay_->done()) {
+      Engine::Log::Error("autoplay: " + std::to_string(autoplay_->cleared()) + " of " + std::to_string(opt_.autoplay) +
+                         " levels cleared when the frames ran out");
+      result = 6;
     }
-    window->Detach(app);
-    window.reset();
+  }
+  if (window_) {
+    window_->Detach(*app_);
+    window_.reset();
   }
   // Every save queued so far reaches the disk before the process ends.
   if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();
-  if (!opt.screenshot.empty() && !Engine::SaveScreenshot(opt.screenshot)) return 4;
+  if (!opt_.screenshot.empty() && !Engine::SaveScreenshot(opt_.screenshot)) return 4;
   return result;
+}
+
+int WithSavesChecked(int result) {
+  // The app is gone and every queued write has landed: a path whose latest write failed holds
+  // an older copy than the run made (or none).
+  auto failed = Engine::AtomicFile::FailedWrites();
+  if (!failed.empty()) {
+    std::fprintf(stderr, "bayline: progress was not saved: %s\n", failed.back().reason.c_str());
+    if (result == 0) result = 7;
+  }
+  return result;
+}
+
+#ifdef __EMSCRIPTEN__
+// The browser calls this once a display frame. When the run is over the page hears its exit
+// status through Module.onBaylineExit.
+void BrowserFrame(void* arg) {
+  auto* session = static_cast<Session*>(arg);
+  const double start = emscripten_get_now();
+  if (session->Frame()) {
+    Engine::Web::FrameTook(emscripten_get_now() - start);
+    return;
+  }
+  emscripten_cancel_main_loop();
+  int result = session->Finish();
+  delete session;
+  Engine::Web::Exit(WithSavesChecked(result));
+}
+#endif
+
+int Play(const Options& opt) {
+  auto session = std::make_unique<Session>(opt);
+  if (int status = session->Start()) return status;
+#ifdef __EMSCRIPTEN__
+  // main() returns; the page's frame loop owns the session from here.
+  framesGoOn = true;
+  emscripten_set_main_loop_arg(BrowserFrame, session.release(), 0, false);
+  return kStillRunning;
+#else
+  while (session->Frame())
+    if (!opt.headless) session->Pace();
+  return session->Finish();
+#endif
 }
 
 }  // namespace
@@ -257,16 +361,12 @@ bool UseAssets(const Options& opt) {
   return true;
 }
 
+bool FramesGoOn() { return framesGoOn; }
+
 int Run(const Options& opt) {
   int result = Play(opt);
-  // The app is gone and every queued write has landed: a path whose latest write failed holds
-  // an older copy than the run made (or none).
-  auto failed = Engine::AtomicFile::FailedWrites();
-  if (!failed.empty()) {
-    std::fprintf(stderr, "bayline: progress was not saved: %s\n", failed.back().reason.c_str());
-    if (result == 0) result = 7;
-  }
-  return result;
+  if (result == kStillRunning) return 0;  // the browser's frame loop goes on after main()
+  return WithSavesChecked(result);
 }
 
 }  // namespace Bayline::App

@@ -35,6 +35,10 @@ bool UseAssets(const Options& options);
 
 int Run(const Options& options);
 
+/// True once Run has handed the game to the browser's frame loop, which goes on after main()
+/// returns and reports the exit status itself. Always false on the desktop.
+bool FramesGoOn();
+
 /// The run's seed: --seed N, or a fresh one from the system's entropy, logged once so the run
 /// can be replayed with --seed N.
 uint64_t ResolveSeed(const Options& options);

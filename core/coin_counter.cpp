@@ -181,7 +181,7 @@ CoinCounter* CoinFlyAnimation::Target() const {
 
 float CoinFlyAnimation::Random01() {
   if (random01) return random01();
-  return std::uniform_real_distribution<float>(0, 1)(rng_);
+  return Engine::RandomFloat(rng_, 0, 1);
 }
 
 Engine::Sequence CoinFlyAnimation::Play(int32_t toCounterAmount, float coinRatio, Vec2 fromScreenPoint,
@@ -336,7 +336,7 @@ void CoinShooter::Init() { _coinPool.Prepare(kPrepared); }
 
 float CoinShooter::Random01() {
   if (random01) return random01();
-  return std::uniform_real_distribution<float>(0, 1)(rng_);
+  return Engine::RandomFloat(rng_, 0, 1);
 }
 
 int CoinShooter::RandomInt(int lo, int hiExclusive) {

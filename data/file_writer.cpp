@@ -86,6 +86,16 @@ struct FileWriter::Impl : std::enable_shared_from_this<Impl> {
 
   void StartHead() {
     Item& head = queue.front();
+    if constexpr (!Engine::kBackgroundThreads) {
+      // One thread: write now; the completion still comes through the frame loop.
+      MaybeError error = WriteWhole(head.path, head.bytes);
+      {
+        std::lock_guard lock(mutex);
+        writeDone = std::move(error);
+      }
+      PostCompletion(Engine::App::current());
+      return;
+    }
     {
       std::lock_guard lock(mutex);
       job = Job{head.path, std::move(head.bytes), Engine::App::current()};
@@ -149,7 +159,7 @@ void FileWriter::LoadBinaryAsync(const std::string& path, LoadDelegate onComplet
     std::lock_guard lock(impl_->mutex);
     ++impl_->loadsRunning;
   }
-  std::thread([self = impl_, path, onComplete = std::move(onComplete), app]() mutable {
+  Engine::RunDetached([self = impl_, path, onComplete = std::move(onComplete), app]() mutable {
     LoadResult result{std::move(onComplete), std::nullopt, std::nullopt};
     if (auto text = Engine::AtomicFile::ReadAll(path)) {
       result.bytes = Bytes(text->begin(), text->end());
@@ -165,7 +175,7 @@ void FileWriter::LoadBinaryAsync(const std::string& path, LoadDelegate onComplet
     }
     self->doneCv.notify_all();
     self->PostCompletion(app);
-  }).detach();
+  });
 }
 
 bool FileWriter::IsIdle() const { return impl_->queue.empty(); }

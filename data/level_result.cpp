@@ -1,7 +1,6 @@
 #include "data/level_result.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,11 +12,7 @@
 namespace Bayline::Data {
 namespace {
 
-std::string FloatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
+std::string FloatText(float v) { return Engine::NumberText::Shortest(v); }
 
 }  // namespace
 

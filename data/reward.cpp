@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/json_fields.h"
+#include "engine/core.h"
 #include "looks/car_skin_models.h"
 #include "looks/parking_marks.h"
 #include "engine/core.h"
@@ -300,7 +301,7 @@ int32_t Reward::GetRandomParkingSkinIndex(int32_t ignoreIndex) const {
   }
   static std::mt19937_64 fallback(0x5eed);
   std::mt19937_64& rng = Engine::App::current() ? Engine::App::current()->random() : fallback;
-  return candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng)];
+  return candidates[Engine::RandomInt<size_t>(rng, 0, candidates.size() - 1)];
 }
 
 void Reward::SetPointsPerLevelFactorSource(std::function<float()> source) { PointsFactorSource() = std::move(source); }

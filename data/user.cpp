@@ -41,7 +41,7 @@ KeyState& Key() {
 }
 
 int32_t DrawUserGroup() {
-  std::uniform_int_distribution<int32_t> dist(0, User::kUserGroupCount - 1);
+  auto dist = [](auto& g) { return Engine::RandomInt<int32_t>(g, 0, User::kUserGroupCount - 1); };
   if (auto* app = Engine::App::current()) return dist(app->random());
   static std::mt19937 fallback{std::random_device{}()};
   return dist(fallback);

@@ -3,4 +3,5 @@
 // Game code includes this header, never the files under engine/platform/.
 #include "engine/platform/haptics.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/web.h"
 #include "engine/platform/window.h"

@@ -1,16 +1,15 @@
 #include "level/level_types.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "engine/core.h"
 
 namespace Bayline {
 
 std::string FormatFloat(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  char buf[48];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  std::string s(buf, res.ptr);
+  std::string s = Engine::NumberText::Shortest(value);
   for (char& c : s)
     if (c == 'e') c = 'E';
   return s;

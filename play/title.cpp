@@ -37,7 +37,7 @@ using namespace PlayScreen;
 
 void Title::Awake() {
   SetDriven(DriveUpdate);
-  randomIndex = [this](int count) { return std::uniform_int_distribution<int>(0, std::max(0, count - 1))(_rng); };
+  randomIndex = [this](int count) { return Engine::RandomInt(_rng, 0, std::max(0, count - 1)); };
   if (Engine::App* app = Engine::App::current()) _rng.seed(uint32_t(app->random()()));
 }
 

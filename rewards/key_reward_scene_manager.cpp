@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core.h"
 #include "looks/car_skin.h"
 #include "data/reward.h"
 #include "data/user.h"
@@ -523,8 +524,8 @@ void KeyRewardBox::Select(std::function<void(KeyRewardBox&)> callback) {
         Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
             *parent, screen, canvas ? canvas->eventCamera() : nullptr, target);
       }
-      const int a = randomInt ? randomInt(-10, 9) : std::uniform_int_distribution<int>(-10, 9)(_rng);
-      const int b = randomInt ? randomInt(-10, 9) : std::uniform_int_distribution<int>(-10, 9)(_rng);
+      const int a = randomInt ? randomInt(-10, 9) : Engine::RandomInt(_rng, -10, 9);
+      const int b = randomInt ? randomInt(-10, 9) : Engine::RandomInt(_rng, -10, 9);
       Engine::Ref<Engine::RectTransform> ref(c);
       _seq.InsertCallback(0.25f, [ref] {
         if (auto* r = ref.get()) {

@@ -402,7 +402,7 @@ int SkinSceneManager::FirstPageOf(Reward::Type type) const {
 float SkinSceneManager::Random01() {
   Engine::App* app = Engine::App::current();
   if (!app) return 0;
-  return std::uniform_real_distribution<float>(0, 1)(app->random());
+  return Engine::RandomFloat(app->random(), 0, 1);
 }
 
 // --- input -----------------------------------------------------------------------------------

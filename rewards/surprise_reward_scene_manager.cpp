@@ -204,7 +204,7 @@ void SurpriseRewardSceneManager::DecideItem() {
   std::mt19937_64& rng = Engine::App::current() ? Engine::App::current()->random() : fallback;
   if (!candidates.empty()) {
     _isRewardSkin = true;
-    _surpriseSkinIndex = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng)];
+    _surpriseSkinIndex = candidates[Engine::RandomInt<size_t>(rng, 0, candidates.size() - 1)];
     _rewardCoin = 0;
     return;
   }
@@ -216,7 +216,7 @@ void SurpriseRewardSceneManager::DecideItem() {
     _rewardCoin = 100;
     return;
   }
-  _rewardCoin = coins[std::uniform_int_distribution<size_t>(0, coins.size() - 1)(rng)];
+  _rewardCoin = coins[Engine::RandomInt<size_t>(rng, 0, coins.size() - 1)];
 }
 
 void SurpriseRewardSceneManager::Show(CompleteDelegate callback) {

@@ -6,6 +6,7 @@ pkgs=(build-essential clang cmake ninja-build pkg-config
       libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri
       libbullet-dev nlohmann-json3-dev libglm-dev libstb-dev libfreetype-dev
       fonts-mplus fonts-noto-cjk libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+      libfmt-dev libfast-float-dev  # number texts alike on every standard library
       libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes of clang 14
       libdbus-1-dev)
 missing=()

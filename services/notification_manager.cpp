@@ -196,7 +196,7 @@ std::optional<std::string> NotificationManager::GetRespondedNotificationId() con
 
 int NotificationManager::DrawSeconds() {
   if (_randomSeconds) return _randomSeconds();
-  std::uniform_int_distribution<int> seconds(0, 59);
+  auto seconds = [](auto& g) { return Engine::RandomInt(g, 0, 59); };
   if (Engine::App* app = Engine::App::current()) return seconds(app->random());
   static std::mt19937 fallback(std::random_device{}());
   return seconds(fallback);

@@ -487,8 +487,7 @@ void SystemService::InitializeAbTest(const AbTestEntry& entry) {
   if (!saveData_->testGroupValues) saveData_->testGroupValues.emplace();
   auto& values = *saveData_->testGroupValues;
   while (int64_t(values.size()) < int64_t(entry.index)) values.emplace_back();
-  std::uniform_int_distribution<size_t> pick(0, entry.values.size() - 1);
-  values.push_back(entry.prefix + "_" + entry.values[pick(Random())]);
+  values.push_back(entry.prefix + "_" + entry.values[Engine::RandomInt<size_t>(Random(), 0, entry.values.size() - 1)]);
 }
 
 std::optional<std::string> SystemService::GetTestGroupRawValue(int index) const {

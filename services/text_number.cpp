@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/core.h"
+
 namespace Quillon::TextNumber {
 
 namespace {
@@ -27,14 +29,9 @@ bool AllDigits(std::string_view t) {
 std::optional<double> ReadDouble(const std::string& s) {
   if (s.empty()) return std::nullopt;
   double v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (r.ptr != s.data() + s.size()) return std::nullopt;
-  if (r.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone on overflow and underflow; strtod tells which.
-    v = std::strtod(s.c_str(), nullptr);
-  } else if (r.ec != std::errc()) {
-    return std::nullopt;
-  }
+  // Past the range of a double this gives an infinity or zero, as strtod does.
+  auto r = Engine::NumberText::ParseNumber(s.data(), s.data() + s.size(), v);
+  if (r.ptr != s.data() + s.size() || r.ec != std::errc()) return std::nullopt;
   if (std::isnan(v)) return std::nullopt;
   return v;
 }
@@ -112,17 +109,13 @@ std::optional<float> ParseDigitsFloat(std::string_view text) {
 }
 
 std::string Format(float value) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  std::string s(buf, r.ptr);
+  std::string s = Engine::NumberText::Shortest(value);
   UppercaseExponent(s);
   return s;
 }
 
 std::string Format(double value) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  std::string s(buf, r.ptr);
+  std::string s = Engine::NumberText::Shortest(value);
   UppercaseExponent(s);
   return s;
 }

@@ -14,6 +14,7 @@
 #include "engine/core/app.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/threads.h"
 #include "engine/core/time.h"
 #include "engine/platform/platform.h"
 
@@ -294,7 +295,7 @@ std::shared_ptr<AudioClipRequest> AudioClipRequest::Start(const std::string& pat
   App* app = App::current();
   std::weak_ptr<AudioClipRequest> weak = req;
   std::shared_ptr<Shared> shared = req->shared_;
-  req->worker_ = std::thread([=]() {
+  auto work = [=]() {
     std::shared_ptr<AudioClip> clip;
     Error error = early;
     std::string message;
@@ -319,7 +320,7 @@ std::shared_ptr<AudioClipRequest> AudioClipRequest::Start(const std::string& pat
       }
     }
     // SDL keeps its error text in thread-local storage that only its own threads free.
-    SDL_TLSCleanup();
+    if constexpr (kBackgroundThreads) SDL_TLSCleanup();
     {
       std::lock_guard<std::mutex> lock(shared->mutex);
       shared->clip = std::move(clip);
@@ -332,7 +333,11 @@ std::shared_ptr<AudioClipRequest> AudioClipRequest::Start(const std::string& pat
       app->PostToMainThread([weak]() {
         if (auto r = weak.lock()) r->Publish();
       });
-  });
+  };
+  if constexpr (kBackgroundThreads)
+    req->worker_ = std::thread(work);
+  else
+    work();  // one thread: decode now; the result is published through the frame loop as usual
   if (!app) req->Wait();  // no frame loop to publish through: finish now
   return req;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/platform/web.h"
 
 namespace Engine::AtomicFile {
 namespace {
@@ -98,6 +99,8 @@ bool Write(const std::string& path, const void* data, size_t size, std::string* 
   std::string reason;
   bool ok = WriteFile(path, data, size, &reason);
   NoteOutcome(path, ok ? nullptr : &reason);
+  // In the browser the file is in memory until the data folder is copied to the page's storage.
+  if (ok) Web::PersistData();
   if (error) *error = reason;
   return ok;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/app.h"
+#include "engine/core/random.h"
 #include "engine/core/run_state.h"
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -108,7 +109,7 @@ void ParticleSystem::EnsureBound() {
 
 float ParticleSystem::Random(const ParticleRange& r) {
   if (r.min == r.max) return r.min;
-  return r.min + (r.max - r.min) * std::uniform_real_distribution<float>(0.0f, 1.0f)(rng_);
+  return r.min + (r.max - r.min) * RandomFloat(rng_, 0.0f, 1.0f);
 }
 
 void ParticleSystem::Play() {
@@ -157,7 +158,7 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::EmitOne(const Mat4& world) {
   if (int(particles_.size()) >= settings.maxParticles) return;
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  auto u = [](std::mt19937& g) { return RandomFloat(g, 0.0f, 1.0f); };
   Vec3 dir(0, 1, 0);
   Vec3 pos(0);
   auto onSphere = [&] {

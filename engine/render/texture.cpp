@@ -217,17 +217,32 @@ uint32_t Texture::GpuName() const {
     bool alpha = format_ == TextureFormat::Alpha8;
     GLenum fmt = alpha ? GL_RED : GL_RGBA;
     GLenum ifmt = alpha ? GL_R8 : GL_RGBA8;
+    const uint8_t* data = pixels_.data();
+#ifdef __EMSCRIPTEN__
+    // WebGL has no texture swizzle: an alpha texture goes up as white luminance with its alpha.
+    std::vector<uint8_t> whiteWithAlpha;
+    if (alpha) {
+      whiteWithAlpha.resize(pixels_.size() * 2);
+      for (size_t i = 0; i < pixels_.size(); ++i) {
+        whiteWithAlpha[2 * i] = 255;
+        whiteWithAlpha[2 * i + 1] = pixels_[i];
+      }
+      data = whiteWithAlpha.data();
+      fmt = ifmt = GL_LUMINANCE_ALPHA;
+      alpha = false;
+    }
+#endif
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     auto* self = const_cast<Texture*>(this);
     if (fresh || fullDirty_ || uploadedW_ != width_ || uploadedH_ != height_) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GLint(ifmt), width_, height_, 0, fmt, GL_UNSIGNED_BYTE, pixels_.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, GLint(ifmt), width_, height_, 0, fmt, GL_UNSIGNED_BYTE, data);
       uploadedW_ = width_;
       uploadedH_ = height_;
     } else if (dirtyW_ > 0) {
       glPixelStorei(GL_UNPACK_ROW_LENGTH, width_);
       glPixelStorei(GL_UNPACK_SKIP_PIXELS, dirtyX_);
       glPixelStorei(GL_UNPACK_SKIP_ROWS, dirtyY_);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, dirtyX_, dirtyY_, dirtyW_, dirtyH_, fmt, GL_UNSIGNED_BYTE, pixels_.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, dirtyX_, dirtyY_, dirtyW_, dirtyH_, fmt, GL_UNSIGNED_BYTE, data);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
       glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
       glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);

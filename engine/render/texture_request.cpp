@@ -8,10 +8,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/threads.h"
 #include "engine/render/image.h"
 
 namespace Engine {
@@ -63,13 +63,13 @@ std::shared_ptr<TextureRequest> TextureRequest::LoadAsync(const std::string& res
     req->state_->done = true;
     return req;
   }
-  std::thread([state = req->state_, file] {
+  RunDetached([state = req->state_, file] {
     std::optional<Image> img = Image::Load(file);
     std::lock_guard<std::mutex> lock(state->mutex);
     state->image = std::move(img);
     state->done = true;
     state->cv.notify_all();
-  }).detach();
+  });
   return req;
 }
 
@@ -79,7 +79,7 @@ std::shared_ptr<TextureRequest> TextureRequest::LoadFile(const std::string& uri)
   req->state_ = std::make_shared<State>();
   constexpr std::string_view kScheme = "file://";
   std::string file = uri.compare(0, kScheme.size(), kScheme) == 0 ? uri.substr(kScheme.size()) : uri;
-  std::thread([state = req->state_, file = std::move(file)] {
+  RunDetached([state = req->state_, file = std::move(file)] {
     std::string error;
     std::optional<Image> img;
     std::vector<uint8_t> bytes;
@@ -92,7 +92,7 @@ std::shared_ptr<TextureRequest> TextureRequest::LoadFile(const std::string& uri)
     state->error = std::move(error);
     state->done = true;
     state->cv.notify_all();
-  }).detach();
+  });
   return req;
 }
 

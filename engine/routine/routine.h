@@ -16,13 +16,13 @@
 // Coroutine lambdas lose their captures at the first suspension: routines take their inputs
 // as value parameters (no captures, no reference parameters), and hold Ref<T> to objects they
 // do not own.
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/routine/coroutine.h"
 
 namespace Engine {
 

@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,10 +29,12 @@ char g_path[4096];
 char g_build[256];
 char g_what[512];
 volatile sig_atomic_t g_written = 0;
+#ifndef __EMSCRIPTEN__
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kMaxFrames = 64;
 // A stack overflow leaves no stack to run the handler on: it gets one of its own.
 alignas(16) char g_altStack[64 * 1024];
+#endif
 
 void Copy(char* dst, size_t size, const std::string& src) {
   size_t n = std::min(size - 1, src.size());
@@ -69,10 +73,12 @@ const char* SignalName(int sig) {
   }
   return "signal";
 }
+#ifndef __EMSCRIPTEN__
 const char* BaseName(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
+#endif
 
 // The report: a header, then the frames. `sig` 0: an uncaught exception (g_what).
 void WriteReport(int sig) {
@@ -93,6 +99,7 @@ void WriteReport(int sig) {
     Put(fd, g_what);
   }
   Put(fd, "\nstack:\n");
+#ifndef __EMSCRIPTEN__  // The browser has no backtrace(3): its reports name no frames.
   void* frames[kMaxFrames];
   int n = ::backtrace(frames, kMaxFrames);
   for (int i = 0; i < n; ++i) {
@@ -116,10 +123,12 @@ void WriteReport(int sig) {
     PutNumber(fd, reinterpret_cast<uintptr_t>(frames[i]), 16);
     Put(fd, "]\n");
   }
+#endif
   ::fsync(fd);
   ::close(fd);
 }
 
+#ifndef __EMSCRIPTEN__
 void OnFatalSignal(int sig) {
   // An abort after an uncaught exception has written its report already.
   if (!g_written) {
@@ -129,6 +138,7 @@ void OnFatalSignal(int sig) {
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
+#endif
 
 void OnTerminate() {
   std::string what = "unknown exception";
@@ -187,6 +197,7 @@ void Install(const std::string& dataFolder, const std::string& build) {
   Copy(g_path, sizeof g_path, dataFolder + "/" + kFileName);
   Copy(g_build, sizeof g_build, build);
   g_written = 0;
+#ifndef __EMSCRIPTEN__  // No signal handler in the browser: a trap there ends in the page's console.
   // backtrace loads its unwinder on first use, which may allocate: do that now, not in the handler.
   void* warm[1];
   ::backtrace(warm, 1);
@@ -199,6 +210,7 @@ void Install(const std::string& dataFolder, const std::string& build) {
   sa.sa_flags = SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int sig : kSignals) ::sigaction(sig, &sa, nullptr);
+#endif
   std::set_terminate(OnTerminate);
 }
 

@@ -114,6 +114,9 @@ void ReminderTimer::Update(const std::vector<LocalDateTime>& times) {
 
 bool ReminderTimer::Run(const std::vector<std::string>& argv) const {
   if (runner_) return runner_(argv);
+#ifdef __EMSCRIPTEN__  // No systemd in the browser: no desktop reminders there.
+  return false;
+#else
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -130,6 +133,7 @@ bool ReminderTimer::Run(const std::vector<std::string>& argv) const {
     return false;
   }
   return true;
+#endif
 }
 
 }  // namespace Sdk

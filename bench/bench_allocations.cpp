@@ -4,10 +4,15 @@
 // the window's draw offscreen); the counters give the main thread's allocations per frame in
 // the frame's logic and in its draw, counted through the global operator new (alloc_counter.h).
 //
+// The game's screens are left alone for 30 s first, so the ads it preloads at start have
+// arrived; what still allocates then are events (an ad's revenue written to the analytics
+// log), counted as allocating_frames.
+//
 //  - BM_FrameSteadyHeadless: the game as `bayline --headless` runs it (core, play screen, its
 //    UI), the first level on screen and nobody touching it.
 //  - BM_FrameDrawingALine: the same screen, one finger drawing a long weaving line on the first
-//    level, a move event every frame (the line grows to some 500 raw points).
+//    level, a move event every frame. The line only grows, so its buffers grow too (doubling,
+//    a few times over the run); a line drawn again reuses them.
 //  - BM_FrameDrivingEightCars: the tools' level host with a level of eight cars on long
 //    weaving routes, driving.
 //  - BM_FramesOfAutoplay: the average over five levels played by the autoplayer (level loads,
@@ -50,9 +55,11 @@ namespace {
 struct FrameCounts {
   long logic = 0, draw = 0;
   long frames = 0;
+  long allocatingFrames = 0;  // frames that allocated at all
   void Report(benchmark::State& state) const {
     state.counters["allocs/frame"] = double(logic) / double(frames ? frames : 1);
     state.counters["draw_allocs/frame"] = double(draw) / double(frames ? frames : 1);
+    state.counters["allocating_frames"] = double(allocatingFrames);
   }
 };
 
@@ -71,6 +78,7 @@ void CountedFrame(Engine::App& app, Engine::Renderer* renderer, FrameCounts& cou
   counts.logic += mid - before;
   counts.draw += BenchAlloc::Count() - mid;
   ++counts.frames;
+  if (BenchAlloc::Count() != before) ++counts.allocatingFrames;
 }
 
 // The game booted as the executable boots it headless, on a fresh data folder of its own.
@@ -118,11 +126,12 @@ class BootedGame {
 
 void BM_FrameSteadyHeadless(benchmark::State& state) {
   BootedGame game;
-  if (!game.RunToPlay(120)) return state.SkipWithError("the first level never came up");
+  if (!game.RunToPlay(60 * 30)) return state.SkipWithError("the first level never came up");
   Engine::Renderer* renderer = OffscreenRenderer();
   FrameCounts warm;
   for (int i = 0; i < 10; ++i) CountedFrame(*game.app, renderer, warm);
   FrameCounts counts;
+  BenchAlloc::Trace trace;
   for (auto _ : state) CountedFrame(*game.app, renderer, counts);
   counts.Report(state);
 }
@@ -130,7 +139,7 @@ BENCHMARK(BM_FrameSteadyHeadless)->Iterations(600)->Unit(benchmark::kMicrosecond
 
 void BM_FrameDrawingALine(benchmark::State& state) {
   BootedGame game;
-  if (!game.RunToPlay(10)) return state.SkipWithError("the first level never came up");
+  if (!game.RunToPlay(60 * 30)) return state.SkipWithError("the first level never came up");
   Engine::Renderer* renderer = OffscreenRenderer();
   Level* level = game.manager->level();
   Car* car = level->cars().front();
@@ -150,6 +159,7 @@ void BM_FrameDrawingALine(benchmark::State& state) {
     CountedFrame(*game.app, renderer, warm);
   }
   FrameCounts counts;
+  BenchAlloc::Trace trace;
   int k = 60;
   for (auto _ : state) {
     events.InjectPointerMoveAtWorld(0, finger(k++));
@@ -192,6 +202,7 @@ void BM_FrameDrivingEightCars(benchmark::State& state) {
   FrameCounts warm;
   for (int i = 0; i < 30; ++i) CountedFrame(app, renderer, warm);
   FrameCounts counts;
+  BenchAlloc::Trace trace;
   for (auto _ : state) CountedFrame(app, renderer, counts);
   counts.Report(state);
   int moving = 0;
@@ -204,6 +215,7 @@ void BM_FramesOfAutoplay(benchmark::State& state) {
   for (auto _ : state) {
     BootedGame game;
     Autoplayer autoplay(*game.manager, 5);
+    BenchAlloc::Trace trace;
     long before = BenchAlloc::Count();
     long frames = 0;
     for (; frames < 60 * 300 && !autoplay.done(); ++frames) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/grow.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 
@@ -42,6 +43,7 @@ void PathRenderer::SetPositions(std::span<const Engine::Vec3> points) {
   if (points.size() < 2)
     Engine::Log::Warning("PathRenderer.SetPositions: a ribbon needs 2 points, got " +
                          std::to_string(points.size()));
+  Engine::ReserveGrowing(_positions, points.size());
   _positions.assign(points.begin(), points.end());
   UpdateMesh();
 }

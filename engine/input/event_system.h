@@ -228,6 +228,7 @@ class EventSystem {
   Ref<Object> fallback_;
   Ref<Camera> camera_;
   std::vector<Raw> queue_;
+  std::vector<Raw> batch_;  // the events Process is delivering
   std::map<int, PointerEventData> pointers_;
   std::vector<std::pair<int, Observer>> observers_;
   int nextObserverId_ = 1;

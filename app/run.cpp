@@ -24,6 +24,7 @@
 #include "level/level_bundle.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "app/heap_usage.h"
 #include "app/screens.h"
 #include "services/remote_settings.h"
 #include "sdk/notifications/notification_provider.h"
@@ -81,6 +82,7 @@ int Play(const Options& opt) {
     return 2;
   }
   Engine::Platform::headless = opt.headless;
+  Engine::Platform::unattended = opt.autoplay > 0;
   GameSceneManager::headlessThumbnails = opt.thumbnails;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   // Without a data folder the game still plays (the player is told nothing is being saved),
@@ -115,6 +117,8 @@ int Play(const Options& opt) {
   // The game's event log, one JSON line per event.
   EventLogFile events;
   if (!events.Open(opt.events)) return 2;
+  HeapLog heapLog;
+  if (!heapLog.Open(opt.heapLog)) return 2;
 
   // The play scene: its controller prepares the player's current level in the first frame.
   // The default bundle must be usable before the play screen starts.
@@ -152,6 +156,7 @@ int Play(const Options& opt) {
       if (autoplay && autoplay->done()) break;
       beforeFrame();
       app.Frame();
+      heapLog.Frame();
     }
     if (Engine::App::stopSignalReceived()) {
       // Asked to stop: a clean end, not a failed autoplay.
@@ -176,17 +181,23 @@ int Play(const Options& opt) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; !app.quitRequested() && (opt.frames < 0 || frame < opt.frames); ++frame) {
+      if (autoplay && (autoplay->done() || autoplay->failed())) break;
       auto now = Clock::now();
       float dt = std::chrono::duration<float>(now - last).count();
       last = now;
       beforeFrame();
       app.Frame(dt);
+      heapLog.Frame();
       // vsync paces the loop; without it, keep to the target frame rate.
       auto budget = std::chrono::duration<float>(1.0f / float(app.targetFrameRate()));
       auto spent = Clock::now() - now;
       if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
     window.Detach(app);
+    if (autoplay && autoplay->failed()) {
+      Engine::Log::Error("autoplay: " + autoplay->failure());
+      result = 6;
+    }
   }
   // Every save queued so far reaches the disk before the process ends.
   if (Core::instance && Core::instance->fileWriter) Core::instance->fileWriter->Flush();

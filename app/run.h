@@ -21,6 +21,7 @@ struct Options {
   std::string ab;       // A/B test groups of this run, "Name_option,..." (empty: the player's)
   bool thumbnails = false;  // headless: write the level-end thumbnails too (a window always does)
   std::string notificationResponse;  // the reminder whose click started the game
+  std::string heapLog;  // where a line of heap figures goes every second (app/heap_usage.h)
 };
 
 /// Points the game at its assets: `options.assets`, else $BAYLINE_ASSETS, else the installed

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <new>
 
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 namespace {
 

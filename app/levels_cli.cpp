@@ -6,11 +6,8 @@
 #include <memory>
 #include <thread>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/window.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 #include "level/level.h"
 #include "level/level_loader.h"
 #include "level/level_bundle.h"

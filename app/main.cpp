@@ -9,7 +9,7 @@
 #include "app/notifications_cli.h"
 #include "app/run.h"
 #include "app/screens.h"
-#include "engine/platform/platform.h"
+#include "engine/platform.h"
 
 namespace {
 

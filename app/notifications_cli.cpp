@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
-#include "engine/platform/platform.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 #include "sdk/notifications/desktop_notifier.h"
 #include "sdk/notifications/notification_provider.h"
 #include "sdk/notifications/reminder_timer.h"

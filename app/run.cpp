@@ -9,14 +9,9 @@
 #include <random>
 #include <thread>
 
-#include "engine/core/app.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/crash_report.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/platform/platform.h"
-#include "engine/platform/window.h"
-#include "engine/render/screenshot.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/render.h"
 #include "common/game_events.h"
 #include "common/common.h"
 #include "core/core.h"

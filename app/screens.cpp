@@ -3,7 +3,7 @@
 #include "core/coin_counter.h"
 #include "core/core.h"
 #include "services/system_service.h"
-#include "engine/ui/ui.h"
+#include "engine/ui.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
 

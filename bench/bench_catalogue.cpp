@@ -5,8 +5,7 @@
 
 #include "looks/car_skin_models.h"
 #include "data/reward.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "looks/car_skin.h"
 
 using Bayline::Data::Reward;

@@ -12,7 +12,7 @@
 #include "data/file_writer.h"
 #include "data/save_data.h"
 #include "data/user.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 using Bayline::Data::User;
 using Merrow::Stowage::SaveData;

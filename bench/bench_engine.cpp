@@ -1,10 +1,9 @@
 // Per-frame overhead of the engine loop.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/routine/routine.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/routine.h"
+#include "engine/tween.h"
 
 using namespace Engine;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/render/mesh.h"
+#include "engine/render.h"
 #include "level/curve_util.h"
 #include "level/ground_mesh_generator.h"
 #include "level/path_mesh.h"

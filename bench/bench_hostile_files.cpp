@@ -14,9 +14,7 @@
 #include "data/level_result.h"
 #include "data/save_data.h"
 #include "data/user.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/bounded_json.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "level/level_loader.h"
 
 using Bayline::LevelLoader;

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
-#include "engine/core/app.h"
-#include "engine/core/time.h"
-#include "engine/input/event_system.h"
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/block.h"
 #include "level/car.h"
 #include "level/car_factory.h"

@@ -5,10 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/object.h"
-#include "engine/core/resources.h"
+#include "engine/core.h"
 #include "level/level.h"
 #include "level/level_loader.h"
 #include "play/headless_play.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/app.h"
-#include "engine/physics/physics.h"
+#include "engine/core.h"
+#include "engine/physics.h"
 
 using namespace Engine;
 

@@ -6,11 +6,10 @@
 #include <GLES3/gl3.h>
 
 #include "looks/car_skin_models.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/platform/window.h"
-#include "engine/render/renderer.h"
-#include "engine/ui/ui.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "tests/support/demo_scene.h"
 #include "level/path_renderer.h"
 

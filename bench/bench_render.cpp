@@ -9,13 +9,8 @@
 
 #include <memory>
 
-#include "engine/core/app.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/primitives.h"
-#include "engine/render/render_texture.h"
-#include "engine/render/renderer.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace {
 using namespace Engine;

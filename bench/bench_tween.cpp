@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/tween.h"
 
 using namespace Engine;
 

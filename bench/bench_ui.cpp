@@ -2,10 +2,9 @@
 // (the steady state of a label whose text changes) and with a cold atlas (a new label size).
 #include <benchmark/benchmark.h>
 
-#include "engine/core/app.h"
-#include "engine/render/camera.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/text.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 using namespace Engine;
 

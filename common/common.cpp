@@ -4,10 +4,8 @@
 
 #include "data/level_result.h"
 #include "data/save_data_path_util.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/platform/platform.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 
 namespace Bayline {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "data/reward.h"
 #include "data/user.h"
-#include "engine/core/run_state.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

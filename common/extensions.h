@@ -1,6 +1,6 @@
 #pragma once
 // Small conveniences used across the screens.
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Bayline::Extensions {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/core/time.h"
+#include "engine/core.h"
 
 namespace Bayline::GameEvents {
 

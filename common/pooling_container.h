@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Merrow::ObjectPool {
 

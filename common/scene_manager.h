@@ -11,9 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/core/app.h"
-#include "engine/core/object.h"
-#include "engine/core/scene_file.h"
+#include "engine/core.h"
 #include "common/multicast.h"
 
 namespace Merrow::SceneManagement {

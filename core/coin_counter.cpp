@@ -4,10 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/render/camera.h"
-#include "engine/ui/ui.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "presentation/se.h"
 #include "presentation/vibration.h"
 #include "common/common.h"

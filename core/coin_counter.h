@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/render/sprite.h"
-#include "engine/routine/routine.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/tween.h"
 #include "common/pooling_container.h"
 
 namespace Engine {

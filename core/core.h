@@ -3,9 +3,7 @@
 // every long-lived service and is how the rest of the game reaches them (Core::instance).
 #include <memory>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/core/run_state.h"
+#include "engine/core.h"
 
 namespace Engine {
 class Camera;

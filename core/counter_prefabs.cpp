@@ -1,8 +1,7 @@
 #include "core/counter_prefabs.h"
 
-#include "engine/core/resources.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "core/coin_counter.h"
 #include "looks/reward_icons.h"
 

@@ -2,7 +2,7 @@
 // Templates of the counters, laid out for a 1080 x 1920 portrait canvas: the coin counter at the
 // top right, the key counter at the top left, the centred coin display with its burst, and the
 // coin stream.
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Bayline {
 class CoinCounter;

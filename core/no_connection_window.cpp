@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "presentation/localization_manager.h"
 
 namespace Quillon {

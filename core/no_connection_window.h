@@ -5,8 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

@@ -1,13 +1,7 @@
 #include "core/save_failure_notice.h"
 
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/ui/button.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/text.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "presentation/localization_manager.h"
 
 namespace Quillon {

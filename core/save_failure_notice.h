@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

@@ -6,8 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/app.h"
-#include "engine/core/atomic_file.h"
+#include "engine/core.h"
 
 namespace Quillon {
 namespace {

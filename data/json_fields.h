@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 namespace Bayline::Data::JsonFields {
 

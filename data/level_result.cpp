@@ -8,8 +8,7 @@
 
 #include "data/json_fields.h"
 #include "data/save_data_path_util.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 namespace Bayline::Data {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/core/bounded_json.h"
+#include "engine/core.h"
 
 namespace Bayline::Data {
 namespace JsonFields {

@@ -12,12 +12,8 @@
 #include "data/json_fields.h"
 #include "looks/car_skin_models.h"
 #include "looks/parking_marks.h"
-#include "engine/core/app.h"
-#include "engine/core/bounded_json.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "looks/car_skin.h"
 
 namespace Bayline::Data {

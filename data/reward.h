@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/render/sprite.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 class CarSkin;

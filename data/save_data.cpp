@@ -3,8 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/save_data_path_util.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 namespace Merrow::Stowage {
 

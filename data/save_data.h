@@ -18,7 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "data/file_writer.h"
-#include "engine/core/bounded_json.h"
+#include "engine/core.h"
 
 namespace Merrow::Stowage {
 

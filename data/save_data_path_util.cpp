@@ -1,6 +1,6 @@
 #include "data/save_data_path_util.h"
 
-#include "engine/platform/platform.h"
+#include "engine/platform.h"
 
 namespace Quillon {
 

@@ -1,7 +1,6 @@
 #include "data/serialize_utility.h"
 
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

@@ -8,12 +8,7 @@
 #include "data/json_fields.h"
 #include "data/save_data_path_util.h"
 #include "data/weak_encrypter.h"
-#include "engine/core/app.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/core/time.h"
+#include "engine/core.h"
 
 namespace Bayline::Data {
 namespace {

@@ -2,8 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

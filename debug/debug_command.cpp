@@ -8,7 +8,7 @@
 #include "core/core.h"
 #include "data/reward.h"
 #include "debug/debug_command_manager.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "level/item.h"
 #include "level/level.h"
 #include "services/remote_settings.h"

@@ -3,8 +3,8 @@
 #include "core/core.h"
 #include "debug/debug_command.h"
 #include "debug/keyboard_ui.h"
-#include "engine/core/log.h"
-#include "engine/ui/graphic.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "services/system_service.h"
 
 namespace Bayline::CommandDebug {

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
-#include "engine/input/event_system.h"
+#include "engine/core.h"
+#include "engine/input.h"
 
 namespace Engine::UI {
 class Graphic;

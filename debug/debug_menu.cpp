@@ -5,15 +5,9 @@
 #include <system_error>
 
 #include "data/save_data_path_util.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/prefs.h"
-#include "engine/core/resources.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "services/system_service.h"
 
 namespace Quillon {

@@ -5,8 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 #include "services/service_links.h"
 
 namespace Engine {

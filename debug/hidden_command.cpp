@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/app.h"
-#include "engine/render/camera.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Quillon {
 

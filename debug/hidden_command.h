@@ -6,9 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
+#include "engine/core.h"
+#include "engine/input.h"
 #include "services/service_links.h"
 
 namespace Quillon {

@@ -2,12 +2,10 @@
 
 #include <string_view>
 
-#include "engine/core/log.h"
-#include "engine/input/screen_keyboard.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 
 namespace Quillon {
 

@@ -10,9 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
-#include "engine/ui/button.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 
 namespace Engine {
 class ScreenKeyboard;

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/primitives.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "level/light_configurator.h"
 
 namespace Bayline {

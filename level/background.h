@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/render/material.h"
-#include "engine/render/texture.h"
-#include "engine/render/texture_request.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Engine {
 class Camera;

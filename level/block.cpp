@@ -1,6 +1,6 @@
 #include "level/block.h"
 
-#include "engine/tween/tween.h"
+#include "engine/tween.h"
 #include "level/layers.h"
 
 namespace Bayline {

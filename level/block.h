@@ -3,8 +3,8 @@
 //
 // The level relies on: Init() (keeps the start pose), Play() at every run start, Restore() at
 // every restore. A vehicle counts a contact with an object carrying a Block as a block crash.
-#include "engine/core/object.h"
-#include "engine/physics/physics.h"
+#include "engine/core.h"
+#include "engine/physics.h"
 
 namespace Bayline {
 

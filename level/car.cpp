@@ -1,7 +1,7 @@
 #include "level/car.h"
 
-#include "engine/core/time.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "looks/car_skin.h"
 #include "level/level.h"
 #include "level/level_fx.h"

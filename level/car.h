@@ -1,9 +1,9 @@
 #pragma once
 // A car of a level: its colour, its look (skin, animations) and its link to the level. The
 // vehicle on the same object does the driving.
-#include "engine/core/object.h"
-#include "engine/physics/physics.h"
-#include "engine/render/material.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "looks/game_color.h"
 #include "level/level_types.h"
 

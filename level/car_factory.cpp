@@ -1,9 +1,7 @@
 #include "level/car_factory.h"
 
-#include "engine/physics/physics.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/primitives.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/car.h"
 #include "level/layers.h"
 #include "level/level_fx.h"

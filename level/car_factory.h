@@ -2,7 +2,7 @@
 // Builds a car as a level template holds it: a root with the rigid body, the body collider,
 // the vehicle and the car; a touch target on a child; the built-in model of boxes (body,
 // cabin, wheels) whose body takes the car's colour.
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "looks/car_skin.h"
 #include "looks/game_color.h"
 

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/render/material.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

@@ -4,10 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
-#include "engine/render/particles.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/grow.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

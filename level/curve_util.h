@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

@@ -1,6 +1,6 @@
 #include "level/goal.h"
 
-#include "engine/tween/tween.h"
+#include "engine/tween.h"
 #include "level/part_looks.h"
 
 namespace Bayline {

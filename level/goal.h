@@ -8,12 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/core/run_state.h"
-#include "engine/physics/physics.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/sprite.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "looks/game_color.h"
 
 namespace Bayline {

@@ -3,10 +3,8 @@
 // pieces line up without seams.
 #include <memory>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

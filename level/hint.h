@@ -4,7 +4,7 @@
 // `_hintLines` (Level::ShowHint); this asset is for making levels.
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

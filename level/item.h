@@ -4,8 +4,8 @@
 // The level relies on: type(), Init(level), Play() at every run start, Restore() at every
 // restore, and a call to Level::OnPickedUp(item) when a vehicle takes it. When the player has
 // already cleared the level, the level swaps every key for a coin built from the coin template.
-#include "engine/core/object.h"
-#include "engine/physics/physics.h"
+#include "engine/core.h"
+#include "engine/physics.h"
 
 namespace Bayline {
 

@@ -1,6 +1,6 @@
 #include "level/layers.h"
 
-#include "engine/physics/physics.h"
+#include "engine/physics.h"
 
 namespace Bayline::Layers {
 

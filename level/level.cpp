@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/physics/physics.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/block.h"
 #include "level/car.h"
 #include "level/curve_util.h"

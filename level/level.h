@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/render/sprite.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 #include "looks/game_color.h"
 #include "level/level_events.h"
 #include "level/level_owner.h"

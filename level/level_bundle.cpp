@@ -4,9 +4,7 @@
 
 #include "data/json_fields.h"
 #include "data/level_result.h"
-#include "engine/core/bounded_json.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
+#include "engine/core.h"
 #include "level/level_loader.h"
 
 namespace Bayline {

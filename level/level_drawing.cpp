@@ -2,10 +2,10 @@
 // shows the line, and undo.
 #include <algorithm>
 
-#include "engine/core/app.h"
-#include "engine/input/event_system.h"
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/car.h"
 #include "level/curve_util.h"
 #include "level/goal.h"

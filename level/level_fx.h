@@ -4,8 +4,7 @@
 // colour) so the logic can be played and tested; the visuals hang off them.
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

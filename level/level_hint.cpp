@@ -1,8 +1,8 @@
 // Hints: the solution lines of the player's cars drawn as faint ribbons on the ground, with a
 // trail of coin bursts along them.
-#include "engine/core/object.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/routine.h"
 #include "level/hint.h"
 #include "level/level.h"
 #include "level/path_renderer.h"

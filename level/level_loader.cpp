@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "engine/core/log.h"
-#include "engine/core/object.h"
-#include "engine/core/resources.h"
+#include "engine/core.h"
 #include "level/level.h"
 #include "level/level_parts.h"
 

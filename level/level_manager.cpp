@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/log.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "level/level.h"
 
 namespace Bayline {

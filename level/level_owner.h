@@ -4,7 +4,7 @@
 // the level (it destroys the level before it goes).
 #include <cstdint>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 #include "level/level_types.h"
 
 namespace Engine {

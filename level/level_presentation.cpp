@@ -1,6 +1,6 @@
 #include "level/level_presentation.h"
 
-#include "engine/ui/graphic.h"
+#include "engine/ui.h"
 #include "presentation/se.h"
 
 namespace Bayline {

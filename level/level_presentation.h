@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/render/animator.h"
-#include "engine/render/sprite.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "level/level_events.h"
 
 namespace Engine::UI {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 #include "looks/game_color.h"
 #include "level/level_types.h"
 

@@ -10,9 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/json_fields.h"
-#include "engine/core/bounded_json.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
+#include "engine/core.h"
 #include "level/level_loader.h"
 
 namespace Bayline {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

@@ -5,12 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/json_fields.h"
-#include "engine/core/bounded_json.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/time.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

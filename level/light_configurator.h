@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Engine {
 class Camera;

@@ -4,15 +4,9 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/core/time.h"
-#include "engine/physics/physics.h"
-#include "engine/render/image.h"
-#include "engine/render/material.h"
-#include "engine/render/particles.h"
-#include "engine/render/primitives.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/block.h"
 #include "level/goal.h"
 #include "level/item.h"

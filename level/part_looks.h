@@ -8,9 +8,8 @@
 // parts still work without them (plain boxes and planes).
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/sprite.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "looks/game_color.h"
 
 namespace Bayline::PartLooks {

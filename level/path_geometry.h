@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

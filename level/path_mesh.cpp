@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/grow.h"
-#include "engine/render/mesh.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

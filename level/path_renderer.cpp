@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "engine/core/grow.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

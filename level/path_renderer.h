@@ -4,10 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "level/path_mesh.h"
 
 namespace Bayline {

@@ -1,7 +1,7 @@
 #include "level/pole.h"
 
-#include "engine/core/time.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/tween.h"
 #include "level/level.h"
 #include "level/vehicle.h"
 

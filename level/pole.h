@@ -8,10 +8,9 @@
 // pole crash.
 #include <limits>
 
-#include "engine/core/object.h"
-#include "engine/physics/physics.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

@@ -2,12 +2,9 @@
 
 #include <memory>
 
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/physics/physics.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particles.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/ground_mesh_generator.h"
 #include "level/level_fx.h"
 #include "level/level_parts.h"

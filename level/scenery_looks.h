@@ -5,8 +5,8 @@
 // RegisterPrefabs puts them at LevelParts::kGroundPrefab and kGravelEffectPrefab, so every
 // owner of levels gets them: the level builder instantiates the ground prefab, and a level
 // whose owner hands it no gravel template takes the registered one.
-#include "engine/core/object.h"
-#include "engine/render/material.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline::SceneryLooks {
 

@@ -2,11 +2,8 @@
 
 #include <string>
 
-#include "engine/core/log.h"
-#include "engine/core/ref.h"
-#include "engine/core/time.h"
-#include "engine/render/camera.h"
-#include "engine/render/renderer.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Quillon {
 

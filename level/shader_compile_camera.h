@@ -1,7 +1,7 @@
 #pragma once
 // A warm-up camera: switched on, it renders one frame (so every material the level uses gets
 // its GPU program and uploads before play starts) and switches itself off again.
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Engine {
 class Camera;

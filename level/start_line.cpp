@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/time.h"
+#include "engine/core.h"
 #include "level/car.h"
 #include "level/layers.h"
 #include "level/level.h"

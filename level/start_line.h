@@ -6,9 +6,9 @@
 // marker's object, or the child that holds the collider, as the pressed object (the level then
 // finds the car through car()). The collider stays touchable while the point is hidden, on the
 // start-marker layer, wherever the car has gone.
-#include "engine/core/object.h"
-#include "engine/physics/physics.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

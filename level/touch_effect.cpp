@@ -1,6 +1,6 @@
 #include "level/touch_effect.h"
 
-#include "engine/render/animator.h"
+#include "engine/render.h"
 
 namespace Merrow::Input {
 

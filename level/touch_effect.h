@@ -1,8 +1,8 @@
 #pragma once
 // A screen-space marker that follows the finger: it jumps to the pointer and plays "Down" when
 // the finger touches, follows it while it drags, and plays "Up" when it lifts.
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
+#include "engine/core.h"
+#include "engine/input.h"
 
 namespace Engine {
 class Animator;

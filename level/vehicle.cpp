@@ -4,10 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 #include "level/block.h"
 #include "level/car.h"
 #include "level/pole.h"

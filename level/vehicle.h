@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/physics/physics.h"
-#include "engine/render/mesh.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/level_events.h"
 #include "level/level_types.h"
 

@@ -5,8 +5,8 @@
 // their size across parts).
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/render/mesh.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline {
 

@@ -3,7 +3,7 @@
 // from it; the car only ever calls SetColor.
 #include <cstdint>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "looks/game_color.h"
 
 namespace Bayline {

@@ -6,12 +6,8 @@
 
 #include "looks/car_mesh_builder.h"
 #include "looks/car_skins.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline::CarSkinModels {
 namespace {

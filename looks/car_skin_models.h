@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "looks/game_color.h"
 
 namespace Bayline::CarSkinModels {

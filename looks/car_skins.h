@@ -4,9 +4,7 @@
 // its own colour; the kinds differ in what they touch.
 #include <vector>
 
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/texture.h"
+#include "engine/render.h"
 #include "looks/car_skin.h"
 
 namespace Bayline {

@@ -2,7 +2,7 @@
 // The car colours of the puzzle and the display colour each one is drawn with.
 #include <cstdint>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

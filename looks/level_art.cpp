@@ -7,9 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/texture.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/text.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Bayline::LevelArt {
 

@@ -4,9 +4,8 @@
 // drawing lesson. Each sprite is painted once (the ribbon once per text) and shared.
 #include <string>
 
-#include "engine/render/image.h"
-#include "engine/render/sprite.h"
-#include "engine/ui/font.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Bayline::LevelArt {
 

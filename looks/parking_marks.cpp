@@ -5,9 +5,8 @@
 #include <cmath>
 #include <map>
 
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "looks/game_color.h"
 
 namespace Bayline::ParkingMarks {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/sprite.h"
+#include "engine/render.h"
 
 namespace Bayline::ParkingMarks {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/run_state.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Bayline::Rewards::Icons {
 

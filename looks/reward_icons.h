@@ -2,8 +2,7 @@
 // The counters' pictures, painted in code: a gold coin with a rim and a star, a golden key and
 // its empty slot, the rounded plates behind the counters, the get button's plus and the rays of
 // the coin shine. Each is painted once and shared.
-#include "engine/render/image.h"
-#include "engine/render/sprite.h"
+#include "engine/render.h"
 
 namespace Bayline::Rewards::Icons {
 

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/log.h"
-#include "engine/core/object.h"
-#include "engine/render/camera.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Quillon {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Engine {
 class Camera;

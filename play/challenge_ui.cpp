@@ -1,10 +1,8 @@
 #include "play/challenge_ui.h"
 
-#include "engine/core/time.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "looks/reward_icons.h"
 #include "play/play_screen_icons.h"
 #include "play/play_screen_parts.h"

@@ -3,9 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/tween.h"
 
 namespace Engine {
 class CanvasGroup;

@@ -2,8 +2,8 @@
 // A full-screen press catcher for overlays that move on at a tap.
 #include <functional>
 
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
+#include "engine/core.h"
+#include "engine/input.h"
 
 namespace Bayline {
 

@@ -5,13 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/time.h"
-#include "engine/render/camera.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "level/car.h"
 #include "level/goal.h"
 #include "level/level.h"

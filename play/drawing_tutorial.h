@@ -4,9 +4,7 @@
 // do, placed where it covers neither the car, nor its spot, nor the instruction panel.
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 
 namespace Engine {
 class RectTransform;

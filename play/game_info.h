@@ -1,7 +1,7 @@
 #pragma once
 // The game's own facts, which the engine is told at start: the data folder's name, the version
 // and the application id. Development builds carry "dev" in the id.
-#include "engine/platform/platform.h"
+#include "engine/platform.h"
 
 namespace Bayline {
 

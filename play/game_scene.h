@@ -5,8 +5,8 @@
 // small routines the level-end sequence waits on live here.
 #include <memory>
 
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "common/co_ret_val.h"
 
 namespace Engine {

@@ -11,12 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
-#include "engine/render/sprite.h"
-#include "engine/routine/routine.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/render.h"
+#include "engine/routine.h"
+#include "engine/tween.h"
 #include "level/level_owner.h"
 #include "level/level_types.h"
 #include "play/level_runner.h"

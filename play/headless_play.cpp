@@ -7,10 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/input/event_system.h"
+#include "engine/core.h"
+#include "engine/input.h"
 #include "level/car.h"
 #include "level/level.h"
 #include "level/vehicle.h"

@@ -1,7 +1,6 @@
 #pragma once
 // The drawing instruction shown until the player's first drag.
-#include "engine/core/object.h"
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Engine {
 class CanvasGroup;

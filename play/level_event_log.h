@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "level/level_types.h"
 
 namespace Bayline {

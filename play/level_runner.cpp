@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "core/core.h"
-#include "engine/input/event_system.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
+#include "engine/input.h"
+#include "engine/render.h"
 #include "level/level.h"
 #include "play/camera_controller.h"
 

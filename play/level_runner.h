@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "play/level_event_log.h"
 
 namespace Engine {

@@ -3,15 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/core/log.h"
-#include "engine/core/object.h"
-#include "engine/core/resources.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/particles.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/render.h"
 #include "level/background.h"
 #include "level/coin_get_effect_manager.h"
 #include "level/ground_mesh_generator.h"

@@ -2,9 +2,8 @@
 
 #include <map>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/physics/physics.h"
+#include "engine/core.h"
+#include "engine/physics.h"
 #include "level/car.h"
 #include "common/game_events.h"
 #include "level/layers.h"

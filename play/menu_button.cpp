@@ -1,9 +1,7 @@
 #include "play/menu_button.h"
 
-#include "engine/core/time.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "play/play_screen_icons.h"
 #include "play/play_screen_parts.h"
 #include "presentation/localization_key.h"

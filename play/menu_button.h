@@ -1,8 +1,7 @@
 #pragma once
 // The undo button of the play screen, with its default and attention looks.
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/tween.h"
 #include "level/level_owner.h"
 
 namespace Engine {

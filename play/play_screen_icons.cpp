@@ -4,9 +4,9 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/core/run_state.h"
-#include "engine/render/image.h"
-#include "engine/ui/shapes.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Bayline::PlayScreenIcons {
 

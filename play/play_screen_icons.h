@@ -1,7 +1,7 @@
 #pragma once
 // The play screen's small pictures, painted in code once and shared: the mission icons, the
 // check mark, the undo arrow, the skip and hint icons with and without the ad badge, a finger.
-#include "engine/render/sprite.h"
+#include "engine/render.h"
 
 namespace Bayline::PlayScreenIcons {
 

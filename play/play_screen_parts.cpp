@@ -2,9 +2,8 @@
 
 #include "core/coin_counter.h"
 #include "core/core.h"
-#include "engine/render/camera.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "looks/reward_icons.h"
 #include "presentation/localization_manager.h"
 

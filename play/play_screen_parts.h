@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/render/sprite.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Engine::UI {
 class Button;

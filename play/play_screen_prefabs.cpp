@@ -1,6 +1,6 @@
 #include "play/play_screen_prefabs.h"
 
-#include "engine/core/resources.h"
+#include "engine/core.h"
 #include "play/challenge_ui.h"
 #include "play/instruction.h"
 #include "play/point_gauge.h"

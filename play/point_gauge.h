@@ -2,9 +2,8 @@
 // The bar that fills toward the next parking look after a level's first clear.
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/tween.h"
 
 namespace Engine {
 class CanvasGroup;

@@ -2,10 +2,9 @@
 // One daily mission row of the results screen.
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/render/sprite.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 
 namespace Engine {
 class CanvasGroup;

@@ -2,9 +2,8 @@
 // The results screen: the three daily missions fill their gauges, and a tap moves on.
 #include <array>
 
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "common/spring_animation.h"
 #include "data/user.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 // The play screen's button to the skin screen.
-#include "engine/core/object.h"
-#include "engine/core/math.h"
+#include "engine/core.h"
 
 namespace Engine {
 class CanvasGroup;

@@ -2,9 +2,8 @@
 // The skip / hint button at the bottom right of the play screen.
 #include <functional>
 
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/render/sprite.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Engine {
 class CanvasGroup;

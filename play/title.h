@@ -4,10 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/core/math.h"
-#include "engine/input/event_system.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/routine.h"
 #include "common/spring_animation.h"
 
 namespace Engine {

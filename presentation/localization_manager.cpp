@@ -2,10 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/ui/text.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "presentation/localization_key.h"
 #include "presentation/text_localizer.h"
 

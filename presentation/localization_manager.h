@@ -6,8 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/platform/platform.h"
-#include "engine/ui/font.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 
 namespace Engine::UI {
 class Text;

@@ -1,9 +1,7 @@
 #include "presentation/se.h"
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "presentation/sound_manager.h"
 
 namespace Bayline::Sound {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/audio.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
+#include "engine/audio.h"
+#include "engine/core.h"
 
 namespace Quillon {
 namespace {

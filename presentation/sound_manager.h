@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Engine {
 class AudioSource;

@@ -1,6 +1,6 @@
 #include "presentation/text_localizer.h"
 
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "presentation/localization_manager.h"
 
 namespace Bayline::Localization {

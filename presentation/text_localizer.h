@@ -3,9 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/run_state.h"
-#include "engine/ui/text.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 
 namespace Bayline::Localization {
 

@@ -2,10 +2,8 @@
 
 #include <memory>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "presentation/ivibrator.h"
 #include "presentation/vibrator.h"
 

@@ -5,8 +5,8 @@
 // sprites. The root's scale shows or hides it.
 #include <functional>
 
-#include "engine/core/object.h"
-#include "engine/render/sprite.h"
+#include "engine/core.h"
+#include "engine/render.h"
 
 namespace Engine::UI {
 class Button;

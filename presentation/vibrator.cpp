@@ -1,7 +1,7 @@
 #include "presentation/vibrator.h"
 
-#include "engine/core/time.h"
-#include "engine/platform/haptics.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 
 namespace Quillon::HyperCasual {
 

@@ -4,15 +4,9 @@
 #include <cmath>
 
 #include "data/user.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/core/scene_file.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "presentation/localization_manager.h"
 #include "presentation/localization_key.h"
 #include "presentation/se.h"

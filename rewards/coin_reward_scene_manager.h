@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/tween.h"
 #include "rewards/reward_scenes.h"
 
 namespace Engine {

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
-#include "engine/render/sprite.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 #include "rewards/reward_scenes.h"
 
 namespace Engine {

@@ -4,12 +4,9 @@
 #include <cmath>
 
 #include "data/user.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/time.h"
-#include "engine/render/camera.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/rect_transform.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "level/level_bundle.h"
 #include "presentation/localization_key.h"
 #include "rewards/level_selection_item.h"

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
-#include "engine/render/texture.h"
-#include "engine/render/texture_request.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/render.h"
 #include "rewards/skin_scene_manager.h"
 
 namespace Engine {

@@ -4,9 +4,7 @@
 #include <charconv>
 
 #include "data/level_result.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/text.h"
+#include "engine/ui.h"
 #include "rewards/level_selection.h"
 
 namespace Bayline::Rewards {

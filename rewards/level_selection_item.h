@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
-#include "engine/render/sprite.h"
-#include "engine/render/texture.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/render.h"
 
 namespace Engine {
 class RectTransform;

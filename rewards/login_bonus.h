@@ -8,12 +8,11 @@
 // draws only while the car is up.
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
-#include "engine/routine/routine.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/routine.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "common/spring_animation.h"
 #include "rewards/preview_stage.h"
 

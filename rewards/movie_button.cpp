@@ -3,14 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/core/time.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/text.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "services/ad_manager.h"
 #include "core/core.h"
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/input/event_system.h"
-#include "engine/ui/button.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/ui.h"
 #include <cstdint>
 
 namespace Engine::UI {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/routine.h"
+#include "engine/tween.h"
 #include "rewards/reward_scenes.h"
 
 namespace Engine {

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "engine/render/camera.h"
-#include "engine/render/render_texture.h"
-#include "engine/ui/graphic.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Bayline::Rewards {
 

@@ -5,8 +5,7 @@
 // shown by a RawImage, the model sorts like any other widget and slides with its panel.
 #include <memory>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Engine {
 class Camera;

@@ -1,8 +1,7 @@
 #include "rewards/reward_controller.h"
 
-#include "engine/core/object.h"
-#include "engine/core/time.h"
-#include "engine/ui/graphic.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "services/ad_manager.h"
 #include "services/remote_settings.h"
 #include "core/core.h"

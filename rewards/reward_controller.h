@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/core/ref.h"
+#include "engine/core.h"
 #include "rewards/movie_button.h"
 
 namespace Engine {

@@ -1,6 +1,6 @@
 #include "rewards/reward_scene_registry.h"
 
-#include "engine/core/scene_file.h"
+#include "engine/core.h"
 #include "rewards/point_reward_scene_manager.h"
 #include "rewards/skin_scene_manager.h"
 #include "rewards/surprise_reward_scene_manager.h"

@@ -1,7 +1,6 @@
 #include "rewards/reward_screen_parts.h"
 
-#include "engine/ui/canvas.h"
-#include "engine/ui/text.h"
+#include "engine/ui.h"
 #include "presentation/localization_manager.h"
 #include "core/core.h"
 

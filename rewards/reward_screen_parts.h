@@ -2,8 +2,7 @@
 // Small pieces the reward screens share: localised texts and a canvas of their own.
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Engine {
 class Canvas;

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/run_state.h"
-#include "engine/render/camera.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "presentation/localization_manager.h"
 #include "core/core.h"
 

@@ -5,10 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/render/sprite.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Engine {
 class Canvas;

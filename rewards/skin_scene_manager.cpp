@@ -5,15 +5,9 @@
 #include <string>
 
 #include "data/user.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/scene_file.h"
-#include "engine/render/camera.h"
-#include "engine/render/render_texture.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "presentation/localization_manager.h"
 #include "looks/car_skin.h"
 #include "presentation/localization_key.h"

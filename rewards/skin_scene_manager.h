@@ -14,10 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
-#include "engine/tween/tween.h"
+#include "engine/core.h"
+#include "engine/routine.h"
+#include "engine/tween.h"
 #include "data/level_result.h"
 #include "data/reward.h"
 #include "rewards/reward_scenes.h"

@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
+#include "engine/core.h"
 
 namespace Quillon {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/routine/routine.h"
+#include "engine/routine.h"
 
 namespace Engine {
 class Component;

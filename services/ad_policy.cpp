@@ -1,7 +1,7 @@
 #include "services/ad_policy.h"
 
 #include "services/ad_manager.h"
-#include "engine/core/run_state.h"
+#include "engine/core.h"
 
 namespace Bayline {
 

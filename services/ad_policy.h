@@ -5,7 +5,7 @@
 // can plug in a policy that answers as they like.
 #include <memory>
 
-#include "engine/routine/routine.h"
+#include "engine/routine.h"
 
 namespace Bayline {
 namespace Advertisements {

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/audio.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/audio.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "sdk/ads/ad_sdk.h"
 #include "sdk/ads/local_ad_network.h"
 #include "services/ad_keys.h"

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "services/service_links.h"
 
 namespace Engine::UI {

@@ -7,11 +7,8 @@
 
 #include "data/file_writer.h"
 #include "data/json_fields.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/bounded_json.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 #include "sdk/analytics/analytics_provider.h"
 #include "services/text_number.h"
 

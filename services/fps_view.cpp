@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/time.h"
-#include "engine/ui/text.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 #include "services/system_service.h"
 #include "services/text_number.h"
 

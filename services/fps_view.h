@@ -2,7 +2,7 @@
 // The frame-rate overlay: an average fps and a spike-weighted fps, with the render size.
 #include <string>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Engine::UI {
 class Text;

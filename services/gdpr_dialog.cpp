@@ -2,12 +2,9 @@
 
 #include <SDL.h>
 
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/button.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/text.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "services/services_config.h"
 
 namespace Quillon::HyperCasual {

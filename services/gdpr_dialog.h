@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 
 namespace Engine::UI {
 class Button;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/platform/platform.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 #include "presentation/localization_manager.h"
 #include "sdk/ads/local_ad_network.h"
 #include "sdk/ads/local_display_ads.h"

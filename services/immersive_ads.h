@@ -20,8 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 #include "sdk/ads/display_ad_sdk.h"
 
 namespace Sdk {

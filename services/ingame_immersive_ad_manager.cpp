@@ -5,13 +5,9 @@
 #include <cstdlib>
 
 #include "common/game_events.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/physics/physics.h"
-#include "engine/render/camera.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/primitives.h"
+#include "engine/core.h"
+#include "engine/physics.h"
+#include "engine/render.h"
 #include "level/level.h"
 #include "services/immersive_ads.h"
 #include "services/system_service.h"

@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "level/layers.h"
 
 namespace Engine {

@@ -4,14 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/prefs.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "sdk/notifications/desktop_notifier.h"
 #include "presentation/localization_manager.h"
 #include "sdk/notifications/notification_provider.h"

@@ -12,8 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "data/date_time.h"
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 
 namespace Sdk {
 class DesktopNotifier;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "services/system_service.h"
 #include "services/text_number.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "services/text_number.h"
 
 namespace Bayline {

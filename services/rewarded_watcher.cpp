@@ -1,6 +1,6 @@
 #include "services/rewarded_watcher.h"
 
-#include "engine/ui/graphic.h"
+#include "engine/ui.h"
 
 namespace {
 void Collect(Engine::Object& o, std::vector<Engine::Ref<Engine::UI::Graphic>>& out) {

@@ -3,9 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
-#include "engine/core/run_state.h"
+#include "engine/core.h"
 
 namespace Engine::UI {
 class Graphic;

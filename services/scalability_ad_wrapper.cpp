@@ -1,6 +1,6 @@
 #include "services/scalability_ad_wrapper.h"
 
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "sdk/ads/ad_sdk.h"
 #include "services/ad_keys.h"
 #include "services/service_links.h"

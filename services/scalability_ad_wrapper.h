@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 
 namespace Sdk {
 class AdMediationProvider;

@@ -4,7 +4,7 @@
 // the hub builds and runs before they exist (it then reports no ads).
 #include <functional>
 
-#include "engine/routine/routine.h"
+#include "engine/routine.h"
 
 namespace Quillon {
 class FirebaseWrapper;

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/platform/platform.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 #include "sdk/review/review_dialog.h"
 #include "sdk/review/review_provider.h"
 #include "services/fps_view.h"

@@ -1,7 +1,6 @@
 #include "services/store_review.h"
 
-#include "engine/core/log.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "sdk/review/review_provider.h"
 
 namespace Quillon {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/routine/routine.h"
+#include "engine/routine.h"
 
 namespace Engine {
 class Component;

@@ -10,16 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "data/json_fields.h"
-#include "engine/core/bounded_json.h"
+#include "engine/core.h"
 
 #include "data/file_writer.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/privacy.h"
-#include "engine/core/prefs.h"
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/core/time.h"
 #include "presentation/vibration.h"
 #include "presentation/vibrator.h"
 #include "sdk/review/review_provider.h"

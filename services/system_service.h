@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/object.h"
-#include "engine/routine/routine.h"
+#include "engine/core.h"
+#include "engine/routine.h"
 #include "presentation/ivibrator.h"
 #include "services/service_links.h"
 

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include "engine/core/run_state.h"
-#include "engine/ui/font.h"
-#include "engine/ui/text.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 
 namespace Sdk {
 

@@ -4,8 +4,7 @@
 // and the "Ad" mark), in English, Japanese or Chinese.
 #include <string>
 
-#include "engine/render/image.h"
-#include "engine/render/texture.h"
+#include "engine/render.h"
 
 namespace Sdk {
 

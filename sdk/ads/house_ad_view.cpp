@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/log.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/ui.h"
 
 namespace Sdk {
 

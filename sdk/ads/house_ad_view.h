@@ -5,9 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 
 namespace Engine::UI {
 class Button;

@@ -7,12 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
-#include "engine/ui/ui.h"
+#include "engine/core.h"
+#include "engine/platform.h"
+#include "engine/ui.h"
 #include "sdk/ads/house_ad_view.h"
 
 namespace Sdk {

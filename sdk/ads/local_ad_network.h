@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "sdk/ads/ad_sdk.h"
 
 namespace Engine::UI {

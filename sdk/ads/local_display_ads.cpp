@@ -5,16 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/time.h"
-#include "engine/input/event_system.h"
-#include "engine/platform/platform.h"
-#include "engine/render/camera.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh.h"
-#include "engine/render/mesh_renderer.h"
+#include "engine/core.h"
+#include "engine/input.h"
+#include "engine/platform.h"
+#include "engine/render.h"
 #include "sdk/ads/display_ad_creative.h"
 #include "sdk/ads/local_ad_network.h"
 

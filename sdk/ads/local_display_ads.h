@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/object.h"
+#include "engine/core.h"
 #include "sdk/ads/display_ad_sdk.h"
 
 namespace Sdk {

@@ -7,13 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/app.h"
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
-#include "engine/core/resources.h"
-#include "engine/core/run_state.h"
-#include "engine/core/time.h"
-#include "engine/platform/platform.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 #include "sdk/analytics/analytics_provider.h"
 
 namespace Sdk {

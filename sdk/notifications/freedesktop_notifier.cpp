@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
+#include "engine/core.h"
 #include "sdk/notifications/desktop_notifier.h"
 
 #if BAYLINE_HAVE_DBUS

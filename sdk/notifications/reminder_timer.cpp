@@ -9,8 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/atomic_file.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 
 extern char** environ;
 

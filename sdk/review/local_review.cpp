@@ -1,5 +1,4 @@
-#include "engine/core/app.h"
-#include "engine/core/log.h"
+#include "engine/core.h"
 #include "sdk/review/review_provider.h"
 
 namespace Sdk {

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/log.h"
-#include "engine/core/run_state.h"
-#include "engine/tween/tween.h"
-#include "engine/ui/shapes.h"
-#include "engine/ui/ui.h"
-#include "engine/ui/ui_build.h"
+#include "engine/core.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
 
 namespace Sdk {
 

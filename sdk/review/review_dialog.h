@@ -4,8 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include "engine/core.h"
 #include "sdk/review/review_provider.h"
 
 namespace Engine::UI {

@@ -11,9 +11,8 @@
 #include <string>
 
 #include "data/file_writer.h"
-#include "engine/core/app.h"
-#include "engine/core/log.h"
-#include "engine/platform/platform.h"
+#include "engine/core.h"
+#include "engine/platform.h"
 #include "common/common.h"
 #include "core/core.h"
 #include "play/game_info.h"

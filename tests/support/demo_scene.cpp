@@ -3,12 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/resources.h"
-#include "engine/render/camera.h"
-#include "engine/render/light.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/render/primitives.h"
-#include "engine/ui/ui.h"
+#include "engine/core.h"
+#include "engine/render.h"
+#include "engine/ui.h"
 #include "level/background.h"
 #include "level/coin_get_effect_manager.h"
 #include "level/ground_mesh_generator.h"

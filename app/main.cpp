@@ -70,6 +70,9 @@ int Main(int argc, char** argv) {
   std::string screens;
   for (const auto& s : Bayline::App::Screens()) screens += std::string("\n  ") + s.name + ": " + s.what;
   cli.add_option("--screen", opt.screen, "Open one screen directly on the current record:" + screens)->check(kNotEmpty);
+  cli.add_option("--heap-log", opt.heapLog,
+                 "Write the game's own heap (apart from the GL driver's) as a JSON line every second")
+      ->check(kNotEmpty);
   cli.add_option("--ab", opt.ab, "A/B test groups of this run, e.g. TitleVersion_300,Undo_on,CoinReward_roulette")
       ->check(kNotEmpty);
   cli.add_option("--consent", opt.consent,

@@ -24,6 +24,7 @@
 #include "level/part_looks.h"
 #include "play/game_scene.h"
 #include "play/game_scene_manager.h"
+#include "app/heap_usage.h"
 #include "app/screens.h"
 #include "rewards/reward_scene_registry.h"
 #include "services/remote_settings.h"
@@ -118,6 +119,7 @@ class Session {
   Options opt_;
   std::unique_ptr<Engine::App> app_;
   EventLogFile events_;
+  HeapLog heapLog_;
   GameSceneManager* manager_ = nullptr;
   std::unique_ptr<Autoplayer> autoplay_;
   std::unique_ptr<ScriptPlayer> script_;
@@ -158,6 +160,7 @@ int Session::Start() {
     return 2;
   }
   Engine::Platform::headless = opt.headless;
+  Engine::Platform::unattended = opt.autoplay > 0;
   GameSceneManager::headlessThumbnails = opt.thumbnails;
   Engine::Platform::dataPath = opt.dataDir.empty() ? Engine::Platform::DefaultDataPath() : opt.dataDir;
   // Without a data folder the game still plays (the player is told nothing is being saved),
@@ -209,6 +212,7 @@ int Session::Start() {
 
   // The game's event log, one JSON line per event.
   if (!events_.Open(opt.events)) return 2;
+  if (!heapLog_.Open(opt.heapLog)) return 2;
 
   if (screen && screen->ownSceneFile) {
     // A development launch: the screen's scene file is the active one, with no play scene
@@ -258,6 +262,8 @@ void Session::BeforeFrame() {
 bool Session::Frame() {
   if ((frameLimit_ >= 0 && frame_ >= frameLimit_) || app_->quitRequested()) return false;
   if (opt_.headless && autoplay_ && autoplay_->done()) return false;
+  // In a window the run ends once its levels are played, or cannot be.
+  if (!opt_.headless && autoplay_ && (autoplay_->done() || autoplay_->failed())) return false;
   ++frame_;
   frameStart_ = Clock::now();
   BeforeFrame();
@@ -268,6 +274,7 @@ bool Session::Frame() {
     last_ = frameStart_;
     app_->Frame(dt);
   }
+  heapLog_.Frame();
   return true;
 }
 
@@ -283,6 +290,11 @@ int Session::Finish() {
   if (Engine::App::stopSignalReceived()) {
     // Asked to stop: a clean end, not a failed autoplay.
     Engine::Log::Info("stop signal: shutting down");
+  } else if (autoplay_ && !opt_.headless) {
+    if (autoplay_->failed()) {
+      Engine::Log::Error("autoplay: " + autoplay_->failure());
+      result = 6;
+    }
   } else if (opt_.headless && autoplay_) {
     if (autoplay_->failed()) {
       Engine::Log::Error("autoplay: " + autoplay_->failure());

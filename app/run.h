@@ -24,6 +24,7 @@ struct Options {
   std::string notificationResponse;  // the reminder whose click started the game
   std::string consent;  // "ask", "granted", "denied"; empty: as the player answers
   bool offline = false;  // the platform reports no connection
+  std::string heapLog;  // where a line of heap figures goes every second (app/heap_usage.h)
 };
 
 /// Sets the screen's size for a headless run (--size, else 540 x 960), with its screen area.

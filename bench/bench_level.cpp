@@ -1,10 +1,12 @@
 // The puzzle's hot paths: one physics step of a level with 8 driving cars and 4 blocks (the
 // vehicles' route following plus the physics step with its contacts; target under 0.2 ms),
-// and one drag event that adds 10 raw points to a line and rebuilds its ribbon.
+// and one drag event that adds 10 raw points to a line and rebuilds its ribbon. Both report
+// their heap allocations per step or event (alloc_counter.h).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "engine/core.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -98,6 +100,7 @@ void BM_LevelPhysicsStepEightCarsFourBlocks(benchmark::State& state) {
   b.level->Play();
   b.app.Frame();
   const float dt = Engine::Time::fixedDeltaTime;
+  long allocs = 0;
   for (auto _ : state) {
     if (b.cars[0]->vehicle()->IsRunComplete() || !b.cars[0]->vehicle()->IsMoving()) {
       state.PauseTiming();
@@ -105,9 +108,12 @@ void BM_LevelPhysicsStepEightCarsFourBlocks(benchmark::State& state) {
       for (int i = 0; i < 20; ++i) b.app.Frame();
       state.ResumeTiming();
     }
+    const long before = BenchAlloc::Count();
     b.level->ManualFixedUpdate();
     b.app.physics().Step(dt);
+    allocs += BenchAlloc::Count() - before;
   }
+  state.counters["allocs/step"] = double(allocs) / double(state.iterations());
   int moving = 0;
   for (Car* car : b.cars) moving += car->vehicle()->IsMoving() ? 1 : 0;
   state.counters["cars_driving_at_end"] = moving;
@@ -139,14 +145,18 @@ void BM_LevelDragEventAddingTenPoints(benchmark::State& state) {
   const Vec3 screen = b.owner.cam->WorldToScreenPoint(target);
   e.position = {screen.x, screen.y};
   size_t added = 0;
+  long allocs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     cs->points = drawn;
     cs->arrived = false;
     state.ResumeTiming();
+    const long before = BenchAlloc::Count();
     b.level->OnDrag(e);
+    allocs += BenchAlloc::Count() - before;
     added += cs->points.size() - drawn.size();
   }
+  state.counters["allocs/event"] = double(allocs) / double(state.iterations());
   state.counters["points_kept_per_event"] = double(added) / double(state.iterations());
 }
 BENCHMARK(BM_LevelDragEventAddingTenPoints)->Unit(benchmark::kMicrosecond);

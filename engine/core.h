@@ -6,6 +6,7 @@
 #include "engine/core/atomic_file.h"
 #include "engine/core/bounded_json.h"
 #include "engine/core/crash_report.h"
+#include "engine/core/grow.h"
 #include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"

@@ -58,7 +58,7 @@ void CurveUtil::GenerateBSpline(std::span<const Engine::Vec3> points, int div, i
     return;
   }
   const int n = count * div;
-  out.reserve(size_t(n) + 1);
+  Engine::ReserveGrowing(out, size_t(n) + 1);
   const float offset = cyclic ? 0.0f : -0.5f;
   const float half = float(degree + 1) * 0.5f;
   for (int i = 0; i <= n; ++i) {

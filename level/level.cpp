@@ -109,6 +109,10 @@ void Level::Init(ILevelOwner* manager, const Engine::Object* startLinePrefab, co
   for (Item* item : _items) item->Init(this);
 
   _grounds = gameObject().GetComponentsInChildren<GroundMeshGenerator>();
+  _groundSlabs.clear();
+  const uint32_t drawable = _manager ? _manager->drawableLayerMask() : Layers::kDrawableLayerMask;
+  for (Engine::BoxCollider* box : gameObject().GetComponentsInChildren<Engine::BoxCollider>(true))
+    if (drawable & (1u << (box->gameObject().layer() & 31))) _groundSlabs.emplace_back(box);
 
   _carStates.clear();
   for (Car* car : _cars) {

@@ -24,6 +24,7 @@
 #include "level/level_types.h"
 
 namespace Engine {
+class BoxCollider;
 struct PointerEventData;
 struct Collision;
 class Transform;
@@ -136,6 +137,8 @@ class Level : public Engine::Component {
   bool IsForAuto(const HintLine& hintLine) const;
   Car* GetCarFrom(const Engine::PointerEventData& eventData) const;
   std::optional<Engine::Vec3> GetGroundIntersection(const Engine::PointerEventData& eventData) const;
+  /// The point lies over one of the level's ground slabs (its solid boxes on the drawable
+  /// layers, taken at Init): what a ray cast down through the point would say.
   bool IsOnGround(const Engine::Vec3& point) const;
   float TestContinuity(const Engine::Vec3& a, const Engine::Vec3& b, float unitDistance) const;
   PathRenderer* GetLine(Car& car);
@@ -192,6 +195,12 @@ class Level : public Engine::Component {
   std::vector<Pole*> _poles;
   std::vector<Item*> _items;
   std::vector<GroundMeshGenerator*> _grounds;
+  // What lines are drawn on: the level's solid boxes on the drawable layers, taken at Init
+  // (IsOnGround tests them directly).
+  std::vector<Engine::Ref<Engine::BoxCollider>> _groundSlabs;
+  // Scratch lists of the drawing, kept so a drag event allocates nothing.
+  std::vector<Engine::Vec3> _smoothed;
+  std::vector<PathRenderer*> _sortedLines;
   // Keyed by the car; a car appears once. Kept in _cars order through _carStateOrder.
   std::map<const Car*, CarState> _carStates;
   std::map<int, int> _poleGroupEnterCountMap;

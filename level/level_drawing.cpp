@@ -41,12 +41,22 @@ std::optional<Vec3> Level::GetGroundIntersection(const Engine::PointerEventData&
 }
 
 bool Level::IsOnGround(const Vec3& point) const {
-  Engine::App* app = Engine::App::current();
-  if (!app) return false;
-  Engine::RaycastHit hit;
+  // The probe a physics ray cast would make (down through the point), tested against the
+  // level's ground slabs themselves: a drag event probes the ground a hundred times or more,
+  // and a world query each time costs a sync of every body and a broadphase walk.
   const uint32_t mask = _manager ? _manager->drawableLayerMask() : Layers::kDrawableLayerMask;
-  return app->physics().Raycast(point + Vec3(0, PathDrawing::kGroundProbeHeight, 0), Vec3(0, -1, 0), hit,
-                                PathDrawing::kGroundProbeLength, mask);
+  const Vec3 top = point + Vec3(0, PathDrawing::kGroundProbeHeight, 0);
+  const Vec3 bottom = top - Vec3(0, PathDrawing::kGroundProbeLength, 0);
+  for (const auto& ref : _groundSlabs) {
+    const Engine::BoxCollider* box = ref.get();
+    if (!box || !box->enabled() || box->isTrigger() || !box->gameObject().activeInHierarchy()) continue;
+    if (!(mask & (1u << (box->gameObject().layer() & 31)))) continue;
+    const Engine::Mat4 toLocal = box->transform().worldToLocalMatrix();
+    const Vec3 a = Vec3(toLocal * Engine::Vec4(top, 1)) - box->center();
+    const Vec3 b = Vec3(toLocal * Engine::Vec4(bottom, 1)) - box->center();
+    if (SegmentMeetsBox(a, b, glm::abs(box->size()) * 0.5f)) return true;
+  }
+  return false;
 }
 
 float Level::TestContinuity(const Vec3& a, const Vec3& b, float unitDistance) const {
@@ -62,19 +72,23 @@ PathRenderer* Level::GetLine(Car& car) {
 
 void Level::ApplyLinePositions(CarState& state) {
   if (!state.routeLine) return;
-  std::vector<Vec3> smooth = Quillon::CurveUtil::GenerateBSpline(state.points, kSplineDivision, kSplineDegree, false);
-  for (Vec3& p : smooth) p.y = PathDrawing::kDisplayHeight;
-  state.routeLine->SetPositions(smooth);
+  // Into the level's own scratch list: this runs on every drag event that added a point.
+  Quillon::CurveUtil::GenerateBSpline(state.points, kSplineDivision, kSplineDegree, false, _smoothed);
+  for (Vec3& p : _smoothed) p.y = PathDrawing::kDisplayHeight;
+  state.routeLine->SetPositions(_smoothed);
   SortRouteLines();
 }
 
 void Level::SortRouteLines() {
-  std::vector<PathRenderer*> lines;
+  std::vector<PathRenderer*>& lines = _sortedLines;
+  lines.clear();
   for (Car* car : _cars)
     if (CarState* s = GetCarState(car); s && s->routeLine && s->routeLine->enabled()) lines.push_back(s->routeLine);
-  // The line edited last lies on top.
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const PathRenderer* a, const PathRenderer* b) { return a->lastUpdateTime < b->lastUpdateTime; });
+  // The line edited last lies on top. An insertion sort, stable like std::stable_sort but
+  // without its buffer on the heap; a level has a handful of lines.
+  for (size_t i = 1; i < lines.size(); ++i)
+    for (size_t j = i; j > 0 && lines[j]->lastUpdateTime < lines[j - 1]->lastUpdateTime; --j)
+      std::swap(lines[j], lines[j - 1]);
   for (size_t i = 0; i < lines.size(); ++i) {
     Engine::Transform& t = lines[i]->transform();
     Vec3 p = t.localPosition();

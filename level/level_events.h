@@ -14,17 +14,39 @@ template <class... Args>
 class LevelEvent {
  public:
   using Listener = std::function<void(Args...)>;
-  void AddListener(Listener l) { listeners_.push_back(std::move(l)); }
-  void RemoveAllListeners() { listeners_.clear(); }
-  int listenerCount() const { return int(listeners_.size()); }
+  void AddListener(Listener l) { (invoking_ ? added_ : listeners_).push_back(std::move(l)); }
+  void RemoveAllListeners() {
+    added_.clear();
+    if (invoking_) cleared_ = true;
+    else listeners_.clear();
+  }
+  int listenerCount() const { return int((cleared_ ? 0 : listeners_.size()) + added_.size()); }
+  /// A listener may add or remove listeners; the call goes to those present at the start. The
+  /// list is not copied for the call (a car's move event is raised every step): changes made
+  /// by listeners wait in `added_` and `cleared_` until the outermost call returns.
   void Invoke(Args... args) const {
-    // A listener may add or remove listeners; the call goes to those present at the start.
-    auto copy = listeners_;
-    for (auto& l : copy) l(args...);
+    const size_t count = listeners_.size();
+    ++invoking_;
+    struct Done {
+      const LevelEvent& e;
+      ~Done() { e.EndInvoke(); }
+    } done{*this};
+    for (size_t i = 0; i < count; ++i) listeners_[i](args...);
   }
 
  private:
-  std::vector<Listener> listeners_;
+  void EndInvoke() const {
+    if (--invoking_ > 0) return;
+    if (cleared_) listeners_.clear();
+    cleared_ = false;
+    for (auto& l : added_) listeners_.push_back(std::move(l));
+    added_.clear();
+  }
+
+  mutable std::vector<Listener> listeners_;
+  mutable std::vector<Listener> added_;  // added while a call runs
+  mutable bool cleared_ = false;         // removed while a call runs
+  mutable int invoking_ = 0;
 };
 
 /// What happens in a level, raised by the level at the moment it happens, for whoever watches

@@ -17,6 +17,24 @@ float TestContinuity(const Vec3& a, const Vec3& b, float unitDistance, const Gro
   return 1.0f;
 }
 
+bool SegmentMeetsBox(const Vec3& a, const Vec3& b, const Vec3& half) {
+  // The slab method: clip the segment's parameter range [0, 1] by each pair of faces.
+  float t0 = 0.0f, t1 = 1.0f;
+  const Vec3 d = b - a;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      if (a[i] < -half[i] || a[i] > half[i]) return false;
+      continue;
+    }
+    float u0 = (-half[i] - a[i]) / d[i], u1 = (half[i] - a[i]) / d[i];
+    if (u0 > u1) std::swap(u0, u1);
+    t0 = std::max(t0, u0);
+    t1 = std::min(t1, u1);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 bool IsWithinGoalSnap(const Vec3& goal, const Vec3& candidate) {
   return std::fabs(goal.x - candidate.x) < kGoalSnapX && std::fabs(goal.z - candidate.z) < kGoalSnapZ;
 }

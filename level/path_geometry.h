@@ -37,6 +37,10 @@ using GroundTest = std::function<bool(const Engine::Vec3&)>;
 float TestContinuity(const Engine::Vec3& a, const Engine::Vec3& b, float unitDistance,
                      const GroundTest& isOnGround);
 
+/// Whether the segment a-b meets (or lies partly inside) the box of half extents `half` centred
+/// on the origin: the ground probe of one point against one ground slab, in the slab's frame.
+bool SegmentMeetsBox(const Engine::Vec3& a, const Engine::Vec3& b, const Engine::Vec3& half);
+
 /// A candidate point close enough to a goal's centre to snap onto it.
 bool IsWithinGoalSnap(const Engine::Vec3& goal, const Engine::Vec3& candidate);
 

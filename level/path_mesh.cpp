@@ -77,10 +77,10 @@ void PathMeshGenerator::GenerateMesh(std::vector<Vec3>& positionsOut, std::vecto
   const PathMeshSettings& s = settings;
   const size_t rows = count + (s.looped ? 1 : 0);
   const size_t vertexCount = VertexCount(count);
-  positionsOut.reserve(vertexCount);
-  uvOut.reserve(vertexCount);
-  normalsOut.reserve(vertexCount);
-  indicesOut.reserve(IndexCount(count));
+  Engine::ReserveGrowing(positionsOut, vertexCount);
+  Engine::ReserveGrowing(uvOut, vertexCount);
+  Engine::ReserveGrowing(normalsOut, vertexCount);
+  Engine::ReserveGrowing(indicesOut, IndexCount(count));
   // The body is written through raw pointers: this runs on every drag event over several
   // hundred points, and per-element appends cost more than the geometry itself.
   positionsOut.resize(2 * rows);

@@ -41,6 +41,7 @@ void PathRenderer::SetPositions(std::span<const Engine::Vec3> points) {
   if (points.size() < 2)
     Engine::Log::Warning("PathRenderer.SetPositions: a ribbon needs 2 points, got " +
                          std::to_string(points.size()));
+  Engine::ReserveGrowing(_positions, points.size());
   _positions.assign(points.begin(), points.end());
   UpdateMesh();
 }

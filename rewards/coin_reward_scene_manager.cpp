@@ -175,7 +175,7 @@ void CoinRewardSceneManager::Update() {
   if (_controller) _controller->Update();
   if (_rouletteRoot && _rouletteRoot->activeSelf()) DrawRoulette(dt);
   // Nobody taps in a headless run: the screen answers for the player so the run goes on.
-  if (Engine::Platform::headless && _introDone && !_receiving && _headlessDeclineDelay >= 0) {
+  if (Engine::Platform::answersItself() && _introDone && !_receiving && _headlessDeclineDelay >= 0) {
     _headlessClock += dt;
     if (_headlessClock >= _headlessDeclineDelay) OnClickNoThanksCoin();
   }

@@ -247,7 +247,7 @@ void KeyRewardSceneManager::Start() {
 void KeyRewardSceneManager::Update() {
   if (!shown()) return;
   if (_controller) _controller->Update();
-  if (!Engine::Platform::headless || _headlessStep < 0 || !_introDone || _isHide || _busy) return;
+  if (!Engine::Platform::answersItself() || _headlessStep < 0 || !_introDone || _isHide || _busy) return;
   // Nobody taps in a headless run: the screen opens the first closed boxes and then turns the
   // second chance down, so the run goes on the same way every time.
   _headlessClock += Engine::Time::deltaTime;

@@ -91,7 +91,7 @@ void PointRewardSceneManager::EnsureController() {
 void PointRewardSceneManager::Update() {
   if (_controller) _controller->Update();
   if (_shine && visible()) _shine->transform().SetLocalEulerAngles({0, 0, Engine::Time::time * -18.0f});
-  if (_routine.IsRunning() && Engine::Platform::headless && !_rewardReceived && !_declined) {
+  if (_routine.IsRunning() && Engine::Platform::answersItself() && !_rewardReceived && !_declined) {
     _waited += Engine::Time::deltaTime;
     if (_waited > _headlessGiveUpSeconds && (!_controller || !_controller->waitingForAd())) {
       Engine::Log::Info("PointRewardSceneManager: nobody answered; declined");

@@ -173,7 +173,7 @@ bool SurpriseRewardSceneManager::visible() const { return _screenRoot && _screen
 
 void SurpriseRewardSceneManager::Update() {
   if (_controller) _controller->Update();
-  if (!_open || _claimed || !Engine::Platform::headless) return;
+  if (!_open || _claimed || !Engine::Platform::answersItself()) return;
   _waited += Engine::Time::deltaTime;
   if (IsFree() && _waited > _headlessContinueSeconds) {
     OnClickContinue();

@@ -115,6 +115,8 @@ class Component : public Tracked {
   Transform& transform() const;
   const std::string& name() const;
   bool enabled() const { return enabled_; }
+  /// Destroyed, and gone at the end of the frame: lookups such as GetComponents skip it.
+  bool isDestroyed() const { return destroyed_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const;
 

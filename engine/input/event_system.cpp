@@ -1,6 +1,7 @@
 #include "engine/input/event_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -41,16 +42,6 @@ bool DefaultWorldRaycast(const Vec3& origin, const Vec3& direction, float maxDis
   return true;
 }
 
-// Every enabled component of `o` implementing H, as handles: a handler may destroy the
-// others while we call them.
-template <class H>
-std::vector<Ref<Component>> HandlersOn(const Object& o) {
-  std::vector<Ref<Component>> out;
-  if (!o.activeInHierarchy()) return out;
-  for (auto& c : o.components())
-    if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) out.emplace_back(c.get());
-  return out;
-}
 
 template <class H>
 bool HasHandler(const Object& o) {
@@ -60,14 +51,26 @@ bool HasHandler(const Object& o) {
   return false;
 }
 
+// Calls every enabled component of `target` implementing H. The handlers are taken as handles
+// before the first call (a handler may destroy the others), held in place for the few an
+// object has: every move of a finger runs this, and it must not allocate.
 template <class H, class F>
 bool Execute(Object* target, F&& call) {
-  if (!target) return false;
-  auto handlers = HandlersOn<H>(*target);
-  for (auto& r : handlers)
-    if (Component* c = r.get())
+  if (!target || !target->activeInHierarchy()) return false;
+  constexpr size_t kInPlace = 8;
+  std::array<Ref<Component>, kInPlace> inPlace;
+  std::vector<Ref<Component>> more;
+  size_t count = 0;
+  for (auto& c : target->components()) {
+    if (!c->isActiveAndEnabled() || !dynamic_cast<H*>(c.get())) continue;
+    if (count < kInPlace) inPlace[count] = c.get();
+    else more.emplace_back(c.get());
+    ++count;
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (Component* c = (i < kInPlace ? inPlace[i] : more[i - kInPlace]).get())
       if (c->isActiveAndEnabled()) call(*dynamic_cast<H*>(c));
-  return !handlers.empty();
+  return count > 0;
 }
 
 }  // namespace
@@ -192,10 +195,11 @@ void EventSystem::Process() {
   }
   mouseDown_ = mouseUp_ = 0;
 
-  // Handlers may inject more input; it waits for the next frame.
-  std::vector<Raw> batch;
-  batch.swap(queue_);
-  for (const Raw& raw : batch) Deliver(raw);
+  // Handlers may inject more input; it waits for the next frame. The two lists take turns,
+  // so neither gives up its storage.
+  batch_.swap(queue_);
+  for (const Raw& raw : batch_) Deliver(raw);
+  batch_.clear();
 
   observers_.erase(std::remove_if(observers_.begin(), observers_.end(), [](auto& o) { return !o.second; }),
                    observers_.end());

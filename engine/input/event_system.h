@@ -229,6 +229,7 @@ class EventSystem {
   Ref<Camera> camera_;
   std::vector<int> barPresses_;  // pointers pressed in the bars, whose release is theirs too
   std::vector<Raw> queue_;
+  std::vector<Raw> batch_;  // the events Process is delivering
   std::map<int, PointerEventData> pointers_;
   std::vector<std::pair<int, Observer>> observers_;
   int nextObserverId_ = 1;

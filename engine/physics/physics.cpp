@@ -1,6 +1,7 @@
 #include "engine/physics/physics.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <utility>
 
@@ -88,20 +89,24 @@ Vec3 ScaleDownTo(const Object& o) {
   return s;
 }
 
+// Composes the local transforms from below `root` down to `o` onto p, q, s, outermost first.
+// Recursion walks the few levels between a collider and its body without a list on the heap
+// (this runs for every moving collider on every step).
+void ComposeDownTo(const Object* o, const Object& root, Vec3& p, Quat& q, Vec3& s) {
+  if (!o || o == &root) return;
+  ComposeDownTo(o->parentObject(), root, p, q, s);
+  const Transform& t = o->transform();
+  p += q * (s * t.localPosition());
+  q = q * t.localRotation();
+  s *= t.localScale();
+}
+
 Geom ComputeGeom(const Collider& c, const Object& root) {
   Geom g;
-  const Object& obj = c.gameObject();
-  std::vector<const Object*> path;  // from obj up to, not including, root
-  for (const Object* o = &obj; o && o != &root; o = o->parentObject()) path.push_back(o);
   Vec3 s = ScaleDownTo(root);
   Vec3 p(0);
   Quat q(1, 0, 0, 0);
-  for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const Transform& t = (*it)->transform();
-    p += q * (s * t.localPosition());
-    q = q * t.localRotation();
-    s *= t.localScale();
-  }
+  ComposeDownTo(&c.gameObject(), root, p, q, s);
   if (c.center() != Vec3(0)) p += q * (s * c.center());
   g.pos = p;
   g.rot = q;
@@ -177,10 +182,33 @@ struct Touch {
     Vec3 point, normalBtoA;
     float separation;
   };
-  std::vector<Point> points;
+  // Bullet keeps at most four points in a manifold, and a pair of colliders has one manifold:
+  // the points live in place, so a step's contacts are collected without touching the heap.
+  static constexpr int kMaxPoints = 8;
+  std::array<Point, kMaxPoints> points;
+  int pointCount = 0;
   float deepest = 1e30f;
+  void Add(const Point& p) {
+    if (pointCount < kMaxPoints) points[size_t(pointCount++)] = p;
+  }
 };
 using PairKey = std::pair<uint64_t, uint64_t>;
+
+// The pairs touching after a step, sorted by key. Two lists take turns (the last step's and
+// this one's), so their storage is reused from step to step.
+struct TouchEntry {
+  PairKey key;
+  Touch touch;
+};
+using TouchList = std::vector<TouchEntry>;
+
+TouchList::iterator LowerBound(TouchList& list, const PairKey& key) {
+  return std::lower_bound(list.begin(), list.end(), key, [](const TouchEntry& e, const PairKey& k) { return e.key < k; });
+}
+const Touch* FindTouch(const TouchList& list, const PairKey& key) {
+  auto it = LowerBound(const_cast<TouchList&>(list), key);
+  return it != list.end() && it->key == key ? &it->touch : nullptr;
+}
 
 struct Event {
   PairKey key;
@@ -259,8 +287,12 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> ignored;
   float dt = 0.02f;
 
-  std::map<PairKey, Touch> touching;
+  TouchList touching;
+  TouchList collected;  // this step's pairs while they are compared with `touching`
   bool dispatching = false;
+  int delivering = 0;  // DeliverSide calls running
+  std::vector<Ref<Component>> targetScratch;
+  Collision collisionScratch;
   std::vector<Event> events;
   std::vector<Event> lateExits;
 
@@ -274,6 +306,7 @@ struct PhysicsWorld::Impl {
     if (!a || a->generation != o->getUserIndex2() || a->object.get() != o) return nullptr;
     return a;
   }
+  static uint64_t SerialOf(const Collider& c) { return c.serial_; }
   Actor* ActorAt(int slot) const {
     return slot >= 0 && slot < int(actors.size()) ? actors[size_t(slot)].get() : nullptr;
   }
@@ -728,8 +761,9 @@ struct PhysicsWorld::Impl {
     return a ? FromBt(a->preStepVelocity) : Vec3(0);
   }
 
-  std::map<PairKey, Touch> Collect() const {
-    std::map<PairKey, Touch> now;
+  // This step's touching pairs into `now` (emptied first).
+  void Collect(TouchList& now) const {
+    now.clear();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
       const btPersistentManifold* m = const_cast<Dispatcher&>(dispatcher).getManifoldByIndexInternal(i);
       const Actor* a0 = ActorOf(m->getBody0());
@@ -748,8 +782,10 @@ struct PhysicsWorld::Impl {
           n = -n;
         }
         const PairKey key{c0->serial_, c1->serial_};
-        auto [it, fresh] = now.try_emplace(key);
-        Touch& t = it->second;
+        auto it = LowerBound(now, key);
+        const bool fresh = it == now.end() || it->key != key;
+        if (fresh) it = now.insert(it, TouchEntry{key, Touch{}});
+        Touch& t = it->touch;
         if (fresh) {
           t.a = c0;
           t.b = c1;
@@ -760,26 +796,26 @@ struct PhysicsWorld::Impl {
           t.velB = PreStepVelocity(t.rb.get());
         }
         const Vec3 mid = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
-        t.points.push_back({mid, n, float(pt.getDistance())});
+        t.Add({mid, n, float(pt.getDistance())});
         t.deepest = std::min(t.deepest, float(pt.getDistance()));
       }
     }
     // A contact begins when the shapes overlap; once begun it lasts while they stay within a
     // hair of each other, so a body pushed or resting, whose points hover about zero after
     // the solver, does not flicker between enter and exit.
-    for (auto it = now.begin(); it != now.end();) {
-      if (it->second.deepest >= 0 && !touching.count(it->first)) it = now.erase(it);
-      else ++it;
-    }
-    return now;
+    now.erase(std::remove_if(now.begin(), now.end(),
+                             [this](const TouchEntry& e) { return e.touch.deepest >= 0 && !FindTouch(touching, e.key); }),
+              now.end());
   }
 
   static void TargetsOf(Collider& c, Rigidbody* rb, std::vector<Ref<Component>>& out) {
     out.clear();
     Object* o1 = &c.gameObject();
-    for (Component* comp : o1->GetComponents<Component>()) out.emplace_back(comp);
+    for (const auto& comp : o1->components())
+      if (!comp->isDestroyed()) out.emplace_back(comp.get());
     if (rb && &rb->gameObject() != o1)
-      for (Component* comp : rb->gameObject().GetComponents<Component>()) out.emplace_back(comp);
+      for (const auto& comp : rb->gameObject().components())
+        if (!comp->isDestroyed()) out.emplace_back(comp.get());
   }
 
   void DeliverSide(const Touch& t, bool enter, bool sideA) {
@@ -789,7 +825,17 @@ struct PhysicsWorld::Impl {
     if (!self || !other || self->gameObject().isDestroyed()) return;
     Rigidbody* selfRb = sideA ? t.ra.get() : t.rb.get();
     Rigidbody* otherRb = sideA ? t.rb.get() : t.ra.get();
-    std::vector<Ref<Component>> targets;
+    // The lists live in the world and are reused; a delivery nested in a callback (one that
+    // ends another contact at once) gets lists of its own.
+    std::vector<Ref<Component>> nestedTargets;
+    Collision nestedCollision;
+    const bool outermost = delivering++ == 0;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{delivering};
+    std::vector<Ref<Component>>& targets = outermost ? targetScratch : nestedTargets;
+    Collision& col = outermost ? collisionScratch : nestedCollision;
     TargetsOf(*self, selfRb, targets);
     if (t.trigger) {
       for (auto& ref : targets) {
@@ -801,20 +847,24 @@ struct PhysicsWorld::Impl {
       }
       return;
     }
-    Collision col;
+    col.contacts.clear();
     col.collider = other;
     col.rigidbody = otherRb;
     col.gameObject = &other->gameObject();
     col.relativeVelocity = sideA ? t.velB - t.velA : t.velA - t.velB;
-    if (enter)
-      for (const auto& p : t.points)
+    if (enter) {
+      for (int i = 0; i < t.pointCount; ++i) {
+        const Touch::Point& p = t.points[size_t(i)];
         col.contacts.push_back({p.point, sideA ? p.normalBtoA : -p.normalBtoA, p.separation, self, other});
+      }
+    }
     for (auto& ref : targets) {
       Component* comp = ref.get();
       if (!comp || !(sideA ? t.b : t.a)) continue;
       if (enter) comp->OnCollisionEnter(col);
       else comp->OnCollisionExit(col);
     }
+    targets.clear();
   }
 
   void Deliver(const Event& e) {
@@ -823,19 +873,18 @@ struct PhysicsWorld::Impl {
   }
 
   void CompareAndDispatch() {
-    std::map<PairKey, Touch> now = Collect();
-    std::vector<Event> list;
-    for (auto& [key, t] : touching) {
-      auto it = now.find(key);
-      if (it == now.end() || it->second.trigger != t.trigger) list.push_back({key, t, false});
+    Collect(collected);
+    // Nothing is being delivered here, so `events` is empty and takes the list.
+    for (const TouchEntry& e : touching) {
+      const Touch* t = FindTouch(collected, e.key);
+      if (!t || t->trigger != e.touch.trigger) events.push_back({e.key, e.touch, false});
     }
-    for (auto& [key, t] : now) {
-      auto it = touching.find(key);
-      if (it == touching.end() || it->second.trigger != t.trigger) list.push_back({key, t, true});
+    for (const TouchEntry& e : collected) {
+      const Touch* t = FindTouch(touching, e.key);
+      if (!t || t->trigger != e.touch.trigger) events.push_back({e.key, e.touch, true});
     }
-    touching = std::move(now);
-    if (list.empty()) return;
-    events = std::move(list);
+    touching.swap(collected);
+    if (events.empty()) return;
     dispatching = true;
     for (size_t i = 0; i < events.size(); ++i) {
       if (events[i].cancelled) continue;
@@ -859,12 +908,12 @@ struct PhysicsWorld::Impl {
   void EndTouchesOf(Collider& c, bool alive) {
     std::vector<Event> ended;
     for (auto it = touching.begin(); it != touching.end();) {
-      if (it->first.first != c.serial_ && it->first.second != c.serial_) {
+      if (it->key.first != c.serial_ && it->key.second != c.serial_) {
         ++it;
         continue;
       }
-      Event e{it->first, std::move(it->second), false};
-      const bool isA = it->first.first == c.serial_;
+      Event e{it->key, std::move(it->touch), false};
+      const bool isA = it->key.first == c.serial_;
       e.toA = !isA;
       e.toB = isA;
       it = touching.erase(it);
@@ -1004,14 +1053,6 @@ void PhysicsWorld::BodyChanged(Rigidbody& rb) {
   a->object->activate(true);
 }
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
-                           uint32_t layerMask, bool hitTriggers) {
-  auto all = RaycastAll(origin, direction, maxDistance, layerMask, hitTriggers, 1);
-  if (all.empty()) return false;
-  hit = all.front();
-  return true;
-}
-
 namespace {
 
 bool ColliderPasses(const Collider* c, uint32_t mask, bool triggers) {
@@ -1028,61 +1069,86 @@ RaycastHit MakeHit(Collider* c, const Actor* a, const Vec3& point, const Vec3& n
   return h;
 }
 
+// The hits of one ray. The nearest-only form keeps its one hit in place: Raycast is called
+// many times a frame while a line is drawn and the pointer is over the level.
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  PhysicsWorld::Impl* impl = nullptr;
+  uint32_t mask = 0;
+  bool triggers = false;
+  bool nearestOnly = false;
+  Vec3 origin{0}, dir{0};
+  float dist = 0;
+  bool hasNearest = false;
+  RaycastHit nearest;
+  std::vector<std::pair<RaycastHit, uint64_t>> hits;  // all hits, when not nearest only
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Actor* a = impl->ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return a && (a->layerBits & mask) && (triggers || a->kind != Actor::kTrigger);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const Actor* a = impl->ActorOf(r.m_collisionObject);
+    if (!a) return m_closestHitFraction;
+    Collider* c = a->ColliderAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+    if (!ColliderPasses(c, mask, triggers)) return m_closestHitFraction;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.length2() > 0) n.normalize();
+    const float f = float(r.m_hitFraction);
+    RaycastHit h = MakeHit(c, a, origin + dir * (dist * f), FromBt(n), dist * f);
+    if (nearestOnly) {
+      if (hasNearest && nearest.distance <= h.distance) return m_closestHitFraction;
+      nearest = h;
+      hasNearest = true;
+      m_closestHitFraction = r.m_hitFraction;
+      m_collisionObject = r.m_collisionObject;
+      return r.m_hitFraction;
+    }
+    hits.push_back({h, PhysicsWorld::Impl::SerialOf(*c)});
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;  // keep looking further along the ray
+  }
+};
+
+// Casts the ray into `cb` (set to nearest only or not beforehand); false when the ray is empty.
+bool CastRay(PhysicsWorld::Impl& I, const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+             bool hitTriggers, RayCallback& cb) {
+  const float len = glm::length(direction);
+  if (!(len > 0) || !(maxDistance > 0)) return false;
+  I.Sync();
+  const Vec3 dir = direction / len;
+  const float dist = std::min(maxDistance, kFarDistance);
+  cb.impl = &I;
+  cb.mask = layerMask;
+  cb.triggers = hitTriggers;
+  cb.origin = origin;
+  cb.dir = dir;
+  cb.dist = dist;
+  I.world.rayTest(ToBt(origin), ToBt(origin + dir * dist), cb);
+  return true;
+}
+
 }  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                           uint32_t layerMask, bool hitTriggers) {
+  RayCallback cb;
+  cb.nearestOnly = true;
+  if (!CastRay(*impl_, origin, direction, maxDistance, layerMask, hitTriggers, cb) || !cb.hasNearest) return false;
+  hit = cb.nearest;
+  return true;
+}
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                  uint32_t layerMask, bool hitTriggers, int maxHits) {
   std::vector<RaycastHit> out;
-  const float len = glm::length(direction);
-  if (!(len > 0) || maxHits <= 0 || !(maxDistance > 0)) return out;
-  Impl& I = *impl_;
-  I.Sync();
-  const Vec3 dir = direction / len;
-  const float dist = std::min(maxDistance, kFarDistance);
-  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
-
-  struct Callback : btCollisionWorld::RayResultCallback {
-    Impl* impl;
-    uint32_t mask;
-    bool triggers;
-    bool nearestOnly;
-    Vec3 origin, dir;
-    float dist;
-    std::vector<std::pair<RaycastHit, uint64_t>> hits;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      const Actor* a = impl->ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-      return a && (a->layerBits & mask) && (triggers || a->kind != Actor::kTrigger);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-      const Actor* a = impl->ActorOf(r.m_collisionObject);
-      if (!a) return m_closestHitFraction;
-      Collider* c = a->ColliderAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
-      if (!ColliderPasses(c, mask, triggers)) return m_closestHitFraction;
-      btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-      if (n.length2() > 0) n.normalize();
-      const float f = float(r.m_hitFraction);
-      RaycastHit h = MakeHit(c, a, origin + dir * (dist * f), FromBt(n), dist * f);
-      if (nearestOnly) {
-        if (!hits.empty() && hits[0].first.distance <= h.distance) return m_closestHitFraction;
-        hits.assign(1, {h, c->serial_});
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        return r.m_hitFraction;
-      }
-      hits.push_back({h, c->serial_});
-      m_collisionObject = r.m_collisionObject;
-      return m_closestHitFraction;  // keep looking further along the ray
-    }
-  } cb;
-  cb.impl = &I;
-  cb.mask = layerMask;
-  cb.triggers = hitTriggers;
-  cb.nearestOnly = maxHits == 1;
-  cb.origin = origin;
-  cb.dir = dir;
-  cb.dist = dist;
-  I.world.rayTest(from, to, cb);
+  if (maxHits <= 0) return out;
+  if (maxHits == 1) {
+    RaycastHit hit;
+    if (Raycast(origin, direction, hit, maxDistance, layerMask, hitTriggers)) out.push_back(hit);
+    return out;
+  }
+  RayCallback cb;
+  if (!CastRay(*impl_, origin, direction, maxDistance, layerMask, hitTriggers, cb)) return out;
   // A ray may report a collider more than once (a compound's children): keep the nearest.
   std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& x, auto& y) {
     return x.first.distance != y.first.distance ? x.first.distance < y.first.distance : x.second < y.second;

@@ -16,6 +16,10 @@ struct Platform {
   static inline RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
   static inline bool isEditor = false;
   static inline bool headless = false;
+  /// Nobody answers the screens (autoplay in a window): the reward screens that wait for a tap
+  /// and the house ads answer and close themselves as they do headless.
+  static inline bool unattended = false;
+  static bool answersItself() { return headless || unattended; }
   static inline std::string dataPath;  // persistent data folder, no trailing slash
 
   static SystemLanguage systemLanguage();

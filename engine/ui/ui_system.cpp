@@ -232,7 +232,8 @@ void UiSystem::Draw(const Camera* camera, QuadBatch& quads) {
 }
 
 Object* UiSystem::Raycast(const Vec2& screen) {
-  auto order = DrawOrder(true, nullptr);
+  static std::vector<Canvas*> order;  // kept between calls: every pointer event asks
+  DrawOrderInto(true, nullptr, order);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     Canvas* c = *it;
     c->UpdateLayout();

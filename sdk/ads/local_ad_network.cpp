@@ -186,7 +186,7 @@ bool LocalAdNetwork::AutoCloses() const {
   switch (settings.autoClose) {
     case AdNetworkSettings::AutoClose::Never: return false;
     case AdNetworkSettings::AutoClose::Always: return true;
-    case AdNetworkSettings::AutoClose::Headless: return Engine::Platform::headless;
+    case AdNetworkSettings::AutoClose::Headless: return Engine::Platform::answersItself();
   }
   return false;
 }

@@ -67,6 +67,35 @@ TEST(Drawing, LineStraightAtTheEdgeStopsThere) {
   EXPECT_LT(std::fabs(s->points.back().x), 1.0f);
 }
 
+// The ground test looks at the level's slabs directly; it answers as a ray cast down through
+// the point would, for slabs turned, scaled and off-centre, and leaves out what a line may
+// not be drawn on.
+TEST(Drawing, GroundTestAgreesWithARayCastDown) {
+  LevelWorld w;
+  w.AddGround(0, 0, 6, 10);
+  Engine::Object* turned = w.AddGround(7, 4, 3, 5);
+  turned->transform().SetLocalRotation(Engine::Math::Euler(0, 35, 0));
+  turned->transform().SetLocalScale({1.5f, 1, 0.8f});
+  turned->GetComponent<Engine::BoxCollider>()->SetCenter({0.5f, 0, -0.5f});
+  w.AddGround(-8, 0, 4, 4, Layers::Wall);          // not drawable
+  w.AddGround(-8, 8, 4, 4)->SetActive(false);      // not in the world
+  w.AddCar({0, 0, -3});
+  w.Start();
+  int on = 0, checked = 0;
+  for (float x = -11; x <= 11; x += 0.37f)
+    for (float z = -7; z <= 11; z += 0.41f) {
+      const Vec3 p(x, 0, z);
+      Engine::RaycastHit hit;
+      const bool ray = w.app.physics().Raycast(p + Vec3(0, 1, 0), Vec3(0, -1, 0), hit, 1.99f,
+                                               Layers::kDrawableLayerMask);
+      EXPECT_EQ(w.level->IsOnGround(p), ray) << x << "," << z;
+      on += ray ? 1 : 0;
+      ++checked;
+    }
+  EXPECT_GT(on, 100);
+  EXPECT_LT(on, checked / 2);
+}
+
 // Candidates every 0.25 along x = 0 from z = -8: the one at z = 6.25 is 1.99 short of a goal at
 // z = 8.24.
 struct SnapCase {

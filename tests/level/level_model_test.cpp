@@ -118,3 +118,35 @@ TEST(LevelBounds, AtLeastTheDefaultBoxAndWidenedByGroundAndPoles) {
 }
 
 }  // namespace
+
+// Listeners that change the list while it is being called: the call goes to those present when
+// it started; what they add hears the next call, and a removal takes effect when the call ends.
+TEST(LevelEvents, ListenersChangedDuringACall) {
+  Bayline::LevelEvent<int> e;
+  std::vector<std::string> heard;
+  e.AddListener([&](int v) {
+    heard.push_back("a" + std::to_string(v));
+    if (v == 1) e.AddListener([&](int w) { heard.push_back("late" + std::to_string(w)); });
+  });
+  e.AddListener([&](int v) { heard.push_back("b" + std::to_string(v)); });
+  e.Invoke(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b1"}));
+  EXPECT_EQ(e.listenerCount(), 3);
+  heard.clear();
+  e.Invoke(2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a2", "b2", "late2"}));
+
+  Bayline::LevelEvent<> clearing;
+  int calls = 0;
+  clearing.AddListener([&] {
+    ++calls;
+    clearing.RemoveAllListeners();
+    clearing.AddListener([&] { calls += 10; });  // added after the removal: it stays
+  });
+  clearing.AddListener([&] { ++calls; });
+  clearing.Invoke();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(clearing.listenerCount(), 1);
+  clearing.Invoke();
+  EXPECT_EQ(calls, 12);
+}

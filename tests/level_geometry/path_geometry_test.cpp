@@ -129,3 +129,22 @@ TEST(PathGeometry, SmallHelpers) {
   EXPECT_TRUE(Bayline::IsUpright({0, 1, 0}));
   EXPECT_FALSE(Bayline::IsUpright(glm::normalize(Vec3(0.6f, 0.8f, 0))));
 }
+
+// The ground probe against one slab, in the slab's frame: a box of half extents (2, 0.5, 3).
+TEST(PathGeometry, SegmentMeetsBox) {
+  const Vec3 half(2, 0.5f, 3);
+  struct Case {
+    Vec3 a, b;
+    bool meets;
+  } cases[] = {
+      {{0, 1.5f, 0}, {0, -0.5f, 0}, true},       // down through the top face
+      {{1.99f, 1.5f, 0}, {1.99f, -1, 0}, true},   // just inside the side
+      {{2.01f, 1.5f, 0}, {2.01f, -1, 0}, false},  // just outside it
+      {{0, 1.5f, 0}, {0, 0.6f, 0}, false},        // ends above the top
+      {{0, 0.2f, 0}, {0, -0.2f, 0}, true},        // wholly inside
+      {{0, 0.5f, 3}, {0, 2, 3}, true},            // touches a corner edge
+      {{3, 1, 0}, {1, -1, 0}, true},              // slanted, entering through the side
+      {{3, 1, 0}, {2.5f, -1, 0}, false},          // slanted, passing beside
+  };
+  for (const Case& c : cases) EXPECT_EQ(Bayline::SegmentMeetsBox(c.a, c.b, half), c.meets) << c.a.x << "," << c.a.y;
+}

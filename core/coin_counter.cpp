@@ -18,23 +18,14 @@ namespace {
 using Engine::RectTransform;
 using Engine::Vec2;
 
-Engine::Camera* CameraOf(const Engine::Object& o) {
-  Engine::Canvas* canvas = Engine::Canvas::Of(o);
-  return canvas ? canvas->eventCamera() : nullptr;
-}
-
-Vec2 ScreenPointOf(const Engine::Transform& t) {
-  // Rectangles are placed by the UI pass; bring this one up to date for a point asked now.
-  if (auto* r = t.gameObject().GetComponent<RectTransform>()) r->ForceUpdate();
-  return Engine::RectTransformUtility::WorldToScreenPoint(CameraOf(t.gameObject()), t.position());
-}
+using Engine::Canvas;
 
 /// A screen point in the space of `rect` (relative to its pivot), which is where a child
 /// anchored at the pivot sits when its anchored position is that point.
 Vec2 ToLocal(const RectTransform& rect, Vec2 screenPoint) {
   Vec2 local{0, 0};
-  Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint, CameraOf(rect.gameObject()),
-                                                                   local);
+  Engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint,
+                                                                   Canvas::EventCameraOf(rect.gameObject()), local);
   return local;
 }
 
@@ -131,7 +122,7 @@ void CoinCounter::OnPointerGet() {
   if (onGetButtonClick) onGetButtonClick();
 }
 
-Vec2 CoinCounter::ScreenPoint() const { return ScreenPointOf(landing()); }
+Vec2 CoinCounter::ScreenPoint() const { return Canvas::ScreenPointOf(landing()); }
 
 CoinCounter* CoinCounter::Main() {
   Core* core = Core::instance;
@@ -290,7 +281,7 @@ Engine::Sequence CoinGetAnimation::FlyCoins(int32_t to, float coinRatio, bool hi
   if (shine) _seq.Insert(0.25f, Engine::Tween::Fade(*shine, 0, 0.25f));
   if (_coinFlyAnimation) {
     Engine::RectTransform* root = _coinFlyAnimation->coinsRootTransform();
-    const Vec2 from = root ? ScreenPointOf(root->transform()) : Vec2{0, 0};
+    const Vec2 from = root ? Canvas::ScreenPointOf(root->transform()) : Vec2{0, 0};
     Engine::Ref<Engine::UI::Text> text(_text);
     auto burst = _coinFlyAnimation->Play(to, coinRatio, from, [text] {
       Sound::Play(Sound::Se::CoinGet, 10, 0.1f);

@@ -34,19 +34,6 @@ std::string Format(std::string format, const std::vector<std::string>& args) {
   return format;
 }
 
-namespace {
-Engine::Camera* CameraOf(const Object& o) {
-  Engine::Canvas* canvas = Engine::Canvas::Of(o);
-  return canvas ? canvas->eventCamera() : nullptr;
-}
-}  // namespace
-
-Vec2 ScreenPointOf(const Engine::Transform& t) {
-  // Rectangles are placed by the UI pass; bring this one up to date for a point asked now.
-  if (auto* r = t.gameObject().GetComponent<RectTransform>()) r->ForceUpdate();
-  return Engine::RectTransformUtility::WorldToScreenPoint(CameraOf(t.gameObject()), t.position());
-}
-
 Engine::UI::TextDef Label(std::string text, int size, const Engine::Color& color) {
   return {.text = std::move(text), .size = size, .color = color, .font = Localization::LanguageFont(), .wrap = false};
 }

@@ -32,8 +32,6 @@ const RemoteSettings* Remote();
 std::string Text(const char* key, const char* fallback);
 /// "{0}" and "{1}" filled in, as the text tables and formats of the results screen write them.
 std::string Format(std::string format, const std::vector<std::string>& args);
-/// Where a widget's pivot is on the screen now, in pixels.
-Engine::Vec2 ScreenPointOf(const Engine::Transform& t);
 
 /// A label of the play screen: the language's font, one line that may run past its sides.
 Engine::UI::TextDef Label(std::string text, int size, const Engine::Color& color = kWhite);

@@ -94,7 +94,7 @@ void ResultGauge::Update() {
       if (auto* g = self.get()) g->_sequenceEnd = true;
     });
     if (_coinFlyAnimation) {
-      const Vec2 from = _coinImage ? ScreenPointOf(_coinImage->transform()) : ScreenPointOf(transform());
+      const Vec2 from = Engine::Canvas::ScreenPointOf(_coinImage ? _coinImage->transform() : transform());
       _coinFlyAnimation->Play(Common::user().coins(), _flyCoinRatio, from, {}, _sequence);
     } else {
       _sequenceEnd = true;

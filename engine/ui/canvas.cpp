@@ -54,6 +54,16 @@ Canvas* Canvas::Of(const Object& o) {
   return found;
 }
 
+Camera* Canvas::EventCameraOf(const Object& o) {
+  Canvas* canvas = Of(o);
+  return canvas ? canvas->eventCamera() : nullptr;
+}
+
+Vec2 Canvas::ScreenPointOf(const Transform& t) {
+  if (auto* r = t.gameObject().GetComponent<RectTransform>()) r->ForceUpdate();
+  return RectTransformUtility::WorldToScreenPoint(EventCameraOf(t.gameObject()), t.position());
+}
+
 void Canvas::PlaceRoot() {
   auto& rt = GetRectTransform(gameObject());
   Vec2 px = pixelSize();

@@ -44,6 +44,13 @@ class Canvas : public Component {
   bool isRootCanvas() const;
   /// The canvas this object's UI belongs to (the nearest one up the parents).
   static Canvas* Of(const Object& o);
+  /// The camera screen points of `o`'s UI go through (its canvas's event camera); nullptr for
+  /// an overlay or outside any canvas.
+  static Camera* EventCameraOf(const Object& o);
+  /// Where the pivot of `t` (a UI element) is on the screen now, in pixels. Brings the element's
+  /// rectangle up to date first: rectangles are placed by the UI pass, and the point may be
+  /// asked for before it.
+  static Vec2 ScreenPointOf(const Transform& t);
 
   /// Places the canvas, works out every rectangle below it and writes their positions.
   void UpdateLayout();

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/core.h"
 #include "engine/render.h"
+#include "engine/ui.h"
 
 namespace Bayline::Rewards::Icons {
 
@@ -56,17 +58,7 @@ std::vector<Vec2> Star(float outer, float inner, Vec2 offset) {
 }
 
 /// Paints a square picture; `shade` gets the point in [-1, 1]² (y up) and one pixel's width there.
-template <class F>
-Image Paint(int size, F&& shade) {
-  Image img(size, size);
-  const float px = 2.0f / float(size);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      Vec2 p{(float(x) + 0.5f) * px - 1, (float(y) + 0.5f) * px - 1};
-      img.SetPixel(x, y, shade(p, px));
-    }
-  return img;
-}
+Image Paint(int size, const std::function<Color(Vec2, float)>& shade) { return Engine::UI::Shapes::Paint(size, shade); }
 /// Coverage of a shape at signed distance `d`, anti-aliased over one pixel.
 float Cover(float d, float px) { return Clamp01(0.5f - d / px); }
 /// Lays `top` over `base` by its alpha.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/run_state.h"
+#include "engine/core/threads.h"
 #include "engine/render/texture.h"
 
 namespace Engine::UI::Shapes {
@@ -21,6 +22,8 @@ constexpr float kCornerPx = 60;
 constexpr float kBorderPx = 62;
 // The shadow texture fades over kShadowFadePx pixels around a small solid core.
 constexpr float kShadowFadePx = 40;
+// From this size on a picture is painted on several threads.
+constexpr int kParallelPaintPx = 96;
 
 TexturePtr PanelTexture() {
   static RunValue<TexturePtr> tex;
@@ -58,11 +61,19 @@ TexturePtr ShadowTexture() {
 ::Engine::Image Paint(int size, const std::function<Color(Vec2 p, float pixel)>& shade) {
   ::Engine::Image img(size, size);
   const float pixel = 2.0f / float(size);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      Vec2 p{(float(x) + 0.5f) * pixel - 1, (float(y) + 0.5f) * pixel - 1};
-      img.SetPixel(x, y, shade(p, pixel));
-    }
+  auto rows = [&](int begin, int end) {
+    for (int y = begin; y < end; ++y)
+      for (int x = 0; x < size; ++x) {
+        Vec2 p{(float(x) + 0.5f) * pixel - 1, (float(y) + 0.5f) * pixel - 1};
+        img.SetPixel(x, y, shade(p, pixel));
+      }
+  };
+  // Pictures are painted while a screen is built, most of them before the first frame: a large
+  // one is split over a few threads (shades are pure functions of the point).
+  if (size >= kParallelPaintPx)
+    ForEachSlice(size, rows);
+  else
+    rows(0, size);
   return img;
 }
 

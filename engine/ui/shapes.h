@@ -14,7 +14,8 @@
 namespace Engine::UI::Shapes {
 
 /// Paints a square picture of `size` pixels: `shade` gets each pixel centre in [-1, 1]² (y up)
-/// and the width of one pixel in those units, and returns its colour (straight alpha).
+/// and the width of one pixel in those units, and returns its colour (straight alpha). `shade`
+/// must depend only on its arguments: a large picture is painted on several threads at once.
 ::Engine::Image Paint(int size, const std::function<Color(Vec2 p, float pixel)>& shade);
 /// A sprite of a painted picture (bilinear, clamped), `border` in pixels for nine-slicing.
 SpritePtr ToSprite(::Engine::Image image, const std::string& name, const Vec4& border = {0, 0, 0, 0});

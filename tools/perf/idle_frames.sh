@@ -40,7 +40,7 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
 LD_PRELOAD="$work/swap_counter.so" SWAP_COUNTER_FILE="$work/swaps" \
-  "$bin" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" 2>"$work/stderr.txt" &
+  "$bin" --seed 1 --consent granted --assets "$PWD/assets" --data-dir "$work/data" 2>"$work/stderr.txt" &
 game=$!
 hz=$(getconf CLK_TCK)
 swaps() { tr -d ' ' <"$work/swaps" 2>/dev/null || echo 0; }
@@ -62,8 +62,8 @@ measure start
 sleep 3
 measure play-rest
 # A finger on the car, dragging slowly upwards for the whole measurement.
-xdotool mousemove $(( 270 + 370 )) $(( 700 + 32 )) mousedown 1
-( for i in $(seq 1 $(( seconds * 20 ))); do xdotool mousemove $(( 270 + 370 )) $(( 700 - i * 2 + 32 )); sleep 0.05; done ) &
+xdotool mousemove $(( 270 + 370 )) $(( 645 + 32 )) mousedown 1
+( for i in $(seq 1 $(( seconds * 20 ))); do xdotool mousemove $(( 270 + 370 )) $(( 645 - i * 2 + 32 )); sleep 0.05; done ) &
 mover=$!
 measure drawing
 wait "$mover" || true

@@ -38,12 +38,16 @@ put() { echo "$2 $3" >>"$out/$1.txt"; }
 get() { awk -v k="$2" '$1 == k {print $2; found = 1} END {if (!found) print "fail"}' "$out/$1.txt"; }
 
 measure() {  # index bin
-  local i=$1 bin=$2 dir bench help
+  local i=$1 bin=$2 dir bench help consent
   : >"$out/$i.txt"
   dir=$(dirname "$bin")
   help=$("$bin" --help 2>&1 || true)
+  # The consent question would stand over every screen at rest: answered for the run where the
+  # build asks it.
+  consent=()
+  grep -q -- --consent <<<"$help" && consent=(-- --consent granted)
   echo "[$i] $bin: idle frames" >&2
-  tools/perf/idle_frames.sh --bin "$bin" >"$out/$i.idle" 2>&1
+  tools/perf/idle_frames.sh --bin "$bin" "${consent[@]}" >"$out/$i.idle" 2>&1
   for screen in start play-rest drawing skin hidden; do
     read -r fps cpu < <(awk -v s="$screen" '$1 == s {print $2, $3}' "$out/$i.idle")
     put "$i" "fps.$screen" "${fps:-fail}"

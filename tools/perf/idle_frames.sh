@@ -25,6 +25,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
+assets=$PWD/assets
+[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-idle.XXXXXX")
 display=${IDLE_DISPLAY:-:141}
@@ -41,7 +44,7 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
 LD_PRELOAD="$work/swap_counter.so" SWAP_COUNTER_FILE="$work/swaps" \
-  "$bin" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" "${extra[@]}" 2>"$work/stderr.txt" &
+  "$bin" --seed 1 --assets "$assets" --data-dir "$work/data" "${extra[@]}" 2>"$work/stderr.txt" &
 game=$!
 hz=$(getconf CLK_TCK)
 swaps() { tr -d ' ' <"$work/swaps" 2>/dev/null || echo 0; }

@@ -25,6 +25,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
+assets=$PWD/assets
+[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
 [ -x "$bin" ] || { echo "no executable at $bin (build the release preset first)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-memory.XXXXXX")
 pid="" xvfb=""
@@ -51,7 +54,7 @@ if [ "$window" = 1 ]; then
 fi
 heaplog=()
 grep -q -- --heap-log <<<"$help" && heaplog=(--heap-log "$work/heap.jsonl")
-"$bin" "${mode[@]}" --autoplay "$levels" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" \
+"$bin" "${mode[@]}" --autoplay "$levels" --seed 1 --assets "$assets" --data-dir "$work/data" \
   --events "$work/events.jsonl" "${heaplog[@]}" "${extra[@]}" 2>"$work/stderr.txt" &
 pid=$!
 start=$(date +%s.%N)

@@ -52,6 +52,9 @@ int Main(int argc, char** argv) {
   bool version = false;
   cli.add_flag("--version", version, "Print the version and exit");
   cli.add_flag("--headless", opt.headless, "No window, no audio, fixed 1/60 s frames as fast as possible");
+  cli.add_flag("--fixed-frames", opt.fixedFrames,
+               "In a window: fixed 1/60 s frames as fast as possible, each frame that changed still drawn "
+               "(as --headless steps, for long measured runs)");
   cli.add_option("--data-dir", opt.dataDir, "Data folder (default $XDG_DATA_HOME/bayline)")->check(kNotEmpty);
   cli.add_option("--lang", opt.lang, "Display language")->check(CLI::IsMember({"en", "ja", "cn"}));
   uint64_t seed = 0;

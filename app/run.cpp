@@ -191,6 +191,8 @@ int Session::Start() {
   if (!opt.headless || kWebBuild) {
     Engine::WindowSettings windowSettings;
     if (opt.width > 0 && opt.height > 0) windowSettings.width = opt.width, windowSettings.height = opt.height;
+    // Fixed frames are not held to the display's refresh.
+    if (opt.fixedFrames) windowSettings.vsync = false;
     window_ = std::make_unique<Engine::Window>(windowSettings);
     if (!window_->Open()) {
       Engine::Log::Error("no window could be opened; run with --headless where there is no display");
@@ -245,6 +247,8 @@ int Session::Start() {
     // With --autoplay the run lasts until the levels are played (or --frames runs out).
     frameLimit_ = opt.frames >= 0 ? opt.frames : (autoplay_ ? -1 : 600);
   } else {
+    // A window plays in real time, or with --fixed-frames in fixed 1/60 s frames as fast as the
+    // machine allows, each frame that changed still drawn and presented.
     frameLimit_ = opt.frames;
   }
   if (window_) window_->Attach(*app_);
@@ -267,7 +271,7 @@ bool Session::Frame() {
   ++frame_;
   frameStart_ = Clock::now();
   BeforeFrame();
-  if (opt_.headless) {
+  if (opt_.headless || opt_.fixedFrames) {
     app_->Frame();
   } else {
     float dt = std::chrono::duration<float>(frameStart_ - last_).count();
@@ -353,7 +357,7 @@ int Play(const Options& opt) {
   return kStillRunning;
 #else
   while (session->Frame())
-    if (!opt.headless) session->Pace();
+    if (!opt.headless && !opt.fixedFrames) session->Pace();
   return session->Finish();
 #endif
 }

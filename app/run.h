@@ -8,6 +8,7 @@ namespace Bayline::App {
 
 struct Options {
   bool headless = false;
+  bool fixedFrames = false;  // a window: fixed 1/60 s frames as fast as possible (headless always has them)
   std::string dataDir;
   std::string lang;
   std::optional<uint64_t> seed;  // none: drawn from the system's entropy and logged

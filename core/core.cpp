@@ -239,7 +239,8 @@ void RegisterCorePrefabs() {
     auto& sound = Engine::Object::Create("SoundManager", &root->transform())->AddComponent<Quillon::SoundManager>();
     auto& hub = Engine::Object::Create("SystemService", &root->transform())
                     ->AddComponent<Quillon::HyperCasual::SystemService>();
-    // The store review shows the local review sheet (none headless, where nobody answers it).
+    // The store review shows the local review sheet (none headless or autoplayed, where nobody
+    // answers it).
     hub.reviewProvider = Quillon::MakeStoreReviewProvider();
     // The ad service is part of the template: the hub starts it in ManualStart.
     hub.adService = Quillon::HyperCasual::CreateAdService(&root->transform());

@@ -13,7 +13,9 @@ namespace Bayline {
 
 namespace PathDrawing {
 constexpr float kStepLength = 0.25f;           // distance between raw points
-constexpr float kMinFingerDistance = 0.25f;    // no point while the finger is closer
+// No point while the finger is closer. A hair over a step: a finger one step away gets no
+// point yet whatever float noise the camera's ray adds, so a line is drawn the same every time.
+constexpr float kMinFingerDistance = kStepLength + 1e-4f;
 constexpr int kMaxPointsPerEvent = 100;
 constexpr float kSideStepAngle = 0.31415927f;  // 18 degrees; tried at 1 to 4 times this
 constexpr int kSideStepTries = 4;

@@ -137,6 +137,7 @@ void Autoplayer::BeforeFrame() {
   if (host_->clearedCount() > seenClears_) {
     cleared_ += host_->clearedCount() - seenClears_;
     seenClears_ = host_->clearedCount();
+    HoldDragThreshold(*events, false);
     step_ = -1;
     strokes_.clear();
     if (target_ > 0 && cleared_ >= target_) {
@@ -151,6 +152,7 @@ void Autoplayer::BeforeFrame() {
     preparedLevel_ = level;
     preparedIndex_ = host_->levelIndex();
     settle_ = kSettleFrames;
+    HoldDragThreshold(*events, false);
     step_ = -1;
     waited_ = 0;
     strokes_ = PlanStrokes(*level);
@@ -167,6 +169,7 @@ void Autoplayer::BeforeFrame() {
   size_t longest = 0;
   for (const auto& s : strokes_) longest = std::max(longest, s.points.size());
   if (step_ < 0) {
+    HoldDragThreshold(*events, true);
     for (const auto& s : strokes_) events->InjectPointerDownAtWorld(s.pointerId, s.points.front());
     step_ = 1;
     return;
@@ -176,7 +179,8 @@ void Autoplayer::BeforeFrame() {
       if (size_t(step_) < s.points.size()) events->InjectPointerMoveAtWorld(s.pointerId, s.points[size_t(step_)]);
       else if (size_t(step_) == s.points.size()) events->InjectPointerUpAtWorld(s.pointerId, s.points.back());
     }
-    ++step_;
+    // Every move has been delivered by now; the last ups, still queued, need no threshold.
+    if (size_t(step_++) == longest) HoldDragThreshold(*events, false);
     return;
   }
   waited_ += Engine::Time::deltaTime > 0 ? Engine::Time::deltaTime : 1.0f / 60.0f;
@@ -199,6 +203,16 @@ Engine::Vec2 ScreenCentre(Engine::Object& o) {
 constexpr Engine::BoundedJson::Limits kLineLimits{
     .maxBytes = 4096, .maxDepth = 4, .maxValues = 256, .maxEntries = 64, .maxStringBytes = 256};
 }  // namespace
+
+void Autoplayer::HoldDragThreshold(Engine::EventSystem& events, bool hold) {
+  if (hold && !heldDragThreshold_) {
+    heldDragThreshold_ = events.pixelDragThreshold;
+    events.pixelDragThreshold = 0;
+  } else if (!hold && heldDragThreshold_) {
+    events.pixelDragThreshold = *heldDragThreshold_;
+    heldDragThreshold_.reset();
+  }
+}
 
 bool Autoplayer::AnswerAd(Engine::EventSystem& events) {
   if (adTapDown_) {

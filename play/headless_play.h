@@ -6,6 +6,7 @@
 // Call BeforeFrame() once before every App::Frame(); events injected there are delivered at
 // the start of that frame.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ class Autoplayer {
   bool AnswerAd(Engine::EventSystem& events);
   bool adTapDown_ = false;
   Engine::Vec2 adTapAt_{0, 0};
+  /// While the fingers draw, presses become drags at once: with the drag threshold a line would
+  /// begin only some way along its stroke and cut the corners before that point, the more so
+  /// the smaller the level is framed. The threshold is kept here meanwhile.
+  void HoldDragThreshold(Engine::EventSystem& events, bool hold);
+  std::optional<float> heldDragThreshold_;
   bool done_ = false;
   std::string failure_;
 };

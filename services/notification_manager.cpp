@@ -128,7 +128,7 @@ PermissionTexts Texts() {
 
 void NotificationManager::RequestAuthorization() {
   if (authorization() != Authorization::NotAsked || _dialog.get()) return;
-  if (Engine::Platform::headless || !dialogParent) {
+  if (Engine::Platform::answersItself() || !dialogParent) {
     Engine::Log::Info("NotificationManager.RequestAuthorization: nobody to ask here; asking next time");
     return;
   }

@@ -178,7 +178,7 @@ void RegisterServicePrefabs() {
 
 std::shared_ptr<Sdk::ReviewProvider> MakeStoreReviewProvider() {
   auto provider = std::make_shared<Sdk::LocalReviewProvider>();
-  if (!Engine::Platform::headless) provider->SetView(MakeReviewSheet());
+  if (!Engine::Platform::answersItself()) provider->SetView(MakeReviewSheet());
   return provider;
 }
 

@@ -663,8 +663,9 @@ Engine::Routine SystemService::CoShowGdprDialog() {
   }
   consentDialogOpen_ = true;
   dialog->ShowBlackScreen();
-  if (Engine::Platform::headless && headlessAcceptsConsent) {
-    // Nobody is there to tap: answer as a tap on "accept" would.
+  if (Engine::Platform::answersItself() && headlessAcceptsConsent) {
+    // Nobody is there to tap (headless, or an autoplayed run in a window): answer as a tap on
+    // "accept" would.
     if (auto* accept = dialog->acceptButton.get()) accept->onClick.Invoke();
     else dialog->OnClickGdprAccept();
   }

@@ -111,7 +111,8 @@ class SystemService : public Engine::Component, public IVibrator {
   /// (Default: the kept answer, else the dialog), always by the dialog (Ask), or given.
   enum class ConsentMode { Default, Ask, Granted, Denied };
   static inline ConsentMode consentMode = ConsentMode::Default;
-  /// Headless runs have nobody to tap: the dialog is answered as a tap on "accept" would.
+  /// Headless and autoplayed runs have nobody to tap: the dialog is answered as a tap on
+  /// "accept" would.
   bool headlessAcceptsConsent = true;
 
   // ---- start-up and engine calls ----

@@ -27,11 +27,14 @@ TEST(PathGeometry, StraightDragKeepsOnlyTheEnds) {
   EXPECT_EQ(points[1], Vec3(0, 0, 3));
   EXPECT_EQ(r.effectPosition, Vec3(0, 0, 3));
 
-  // Turning a corner keeps the corner.
+  // Turning a corner keeps the corner. A finger exactly a whole number of steps away is a
+  // step short of its last point, which comes with the next move (see the float-noise case).
   ExtendLine(points, {0, 0, 0}, {2, 0, 3}, std::nullopt, kEverywhere);
   ASSERT_EQ(points.size(), 3u);
   EXPECT_EQ(points[1], Vec3(0, 0, 3));
-  EXPECT_EQ(points[2], Vec3(2, 0, 3));
+  EXPECT_EQ(points[2], Vec3(1.75f, 0, 3));
+  ExtendLine(points, {0, 0, 0}, {2.1f, 0, 3}, std::nullopt, kEverywhere);
+  EXPECT_EQ(points.back(), Vec3(2, 0, 3));
 }
 
 TEST(PathGeometry, StraightStretchOverAHoleKeepsItsMiddlePoint) {
@@ -51,6 +54,20 @@ TEST(PathGeometry, FingerCloserThanAStepAddsNothing) {
   const auto r = ExtendLine(points, {1, 0, 1}, {1.2f, 0, 1.1f}, std::nullopt, kEverywhere);
   EXPECT_EQ(r.appended, 0);
   EXPECT_EQ(points.size(), 1u);
+}
+
+TEST(PathGeometry, FingerOneStepAwayGivesTheSameLineWhateverTheFloatNoise) {
+  // The camera's ray puts a finger meant at a step's distance a few ulps either side of it;
+  // the line must not depend on which (an autoplayed level failed or cleared by this).
+  std::vector<std::vector<Vec3>> lines;
+  for (float z : {3.5f, std::nextafter(3.5f, 0.0f), std::nextafter(3.5f, 9.0f)}) {
+    std::vector<Vec3> points = {{0, 0, 0}, {0, 0, 3.25f}};
+    ExtendLine(points, {0, 0, 0}, {0, 0, z}, std::nullopt, kEverywhere);
+    ExtendLine(points, {0, 0, 0}, {1, 0, 3.5f}, std::nullopt, kEverywhere);
+    lines.push_back(points);
+  }
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(lines[2], lines[0]);
 }
 
 TEST(PathGeometry, EmptyLineStartsFromTheCar) {

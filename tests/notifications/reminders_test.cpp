@@ -202,6 +202,7 @@ struct GameReminders : ::testing::Test {
     Sdk::LocalNotificationProvider::Default() = std::make_shared<Sdk::LocalNotificationProvider>();
     DateTime::SetClock({});
     Engine::Platform::headless = true;
+    Engine::Platform::unattended = false;
   }
   void Boot(const DateTime& at) {
     now = at;
@@ -252,12 +253,16 @@ TEST_F(GameReminders, TheRunningGameShowsTheEveningReminderAndHearsTheClick) {
 TEST_F(GameReminders, ARefusalIsKeptAndSchedulesNothing) {
   Boot(Day(1500, 9, 0));
   ASSERT_EQ(provider->Pending().size(), 7u);
-  // Headless nobody could answer: nothing is asked.
-  manager->RequestAuthorization();
-  EXPECT_EQ(manager->authorizationDialog(), nullptr);
-  EXPECT_EQ(manager->authorization(), NotificationManager::Authorization::NotAsked);
+  // Headless, or autoplayed in a window, nobody could answer: nothing is asked.
+  for (bool headless : {true, false}) {
+    Engine::Platform::headless = headless;
+    Engine::Platform::unattended = !headless;
+    manager->RequestAuthorization();
+    EXPECT_EQ(manager->authorizationDialog(), nullptr) << (headless ? "headless" : "autoplayed in a window");
+    EXPECT_EQ(manager->authorization(), NotificationManager::Authorization::NotAsked);
+  }
 
-  Engine::Platform::headless = false;
+  Engine::Platform::unattended = false;
   manager->RequestAuthorization();
   Engine::UI::Button* refuse = DialogButton("Refuse");
   ASSERT_NE(refuse, nullptr);

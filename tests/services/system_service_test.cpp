@@ -635,6 +635,23 @@ TEST_F(HubFixture, ConsentDialogStopsTimeUntilAccepted) {
   EXPECT_EQ(canvas->transform().childCount(), 0);
 }
 
+TEST_F(HubFixture, AnAutoplayedRunInAWindowAcceptsConsentItself) {
+  // Nobody taps in an autoplayed run: the dialog is answered as a tap on "accept" would, or
+  // the run would wait on it for ever.
+  Quillon::RegisterServicePrefabs();
+  Start();
+  MakeAnalyticsReady();
+  auto* canvas = Engine::Object::Create("Canvas");
+  hub->canvasTransform = &canvas->transform();
+  Engine::Platform::unattended = true;
+  auto h = hub->StartRoutine(hub->CoShowGdprDialog());
+  for (int i = 0; i < 3; ++i) app->Frame();
+  Engine::Platform::unattended = false;
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_TRUE(ads.consent);
+  EXPECT_EQ(canvas->transform().childCount(), 0);
+}
+
 TEST_F(HubFixture, FpsOverlayShowsRatesAndRenderSize) {
   Quillon::RegisterServicePrefabs();
   Start();

@@ -1,12 +1,17 @@
 # Runs headless autoplay twice from fresh data folders and checks that both event logs are
-# identical and hold LEVELS level_clear events.
-#   cmake -DBAYLINE=path/to/bayline -DWORK=scratch/dir -DLEVELS=45 -P autoplay_determinism.cmake
+# identical and hold LEVELS level_clear events. MODE ("|" between arguments; default --headless)
+# plays another way, as "--fixed-frames|--size|270x480" in a window of the offscreen driver.
+#   cmake -DBAYLINE=path/to/bayline -DWORK=scratch/dir -DLEVELS=45 [-DMODE=...] -P autoplay_determinism.cmake
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
 set(ENV{BAYLINE_LOG} error)
+if(NOT DEFINED MODE)
+  set(MODE --headless)
+endif()
+string(REPLACE "|" ";" mode "${MODE}")
 foreach(run 1 2)
   file(REMOVE_RECURSE ${WORK}/data-${run})
-  execute_process(COMMAND ${BAYLINE} --headless --data-dir ${WORK}/data-${run} --seed 1 --autoplay ${LEVELS}
+  execute_process(COMMAND ${BAYLINE} ${mode} --data-dir ${WORK}/data-${run} --seed 1 --autoplay ${LEVELS}
                           --events ${WORK}/events-${run}.jsonl
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

@@ -16,6 +16,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
+assets=$PWD/assets
+[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-first.XXXXXX")
 display=${FIRST_FRAME_DISPLAY:-:143}
 xvfb=""
@@ -29,7 +32,7 @@ times=()
 for i in $(seq 1 "$runs"); do
   rm -rf "$work/data" "$work/err"
   start=$(date +%s%N)
-  LD_PRELOAD="$work/swap_counter.so" "$bin" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" 2>"$work/err" &
+  LD_PRELOAD="$work/swap_counter.so" "$bin" --seed 1 --assets "$assets" --data-dir "$work/data" 2>"$work/err" &
   pid=$!
   for _ in $(seq 1 200); do grep -q "first frame presented" "$work/err" 2>/dev/null && break; sleep 0.05; done
   kill "$pid" 2>/dev/null || true

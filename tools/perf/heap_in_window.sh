@@ -19,6 +19,9 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
+assets=$PWD/assets
+[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
 [ -x "$bin" ] || { echo "no executable at $bin (build the release preset first)" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "needs Xvfb" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-heap.XXXXXX")
@@ -35,7 +38,7 @@ sleep 1
 kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display (set HEAP_DISPLAY)" >&2; exit 2; }
 export DISPLAY=$display SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} BAYLINE_LOG=${BAYLINE_LOG:-error}
 rc=0
-"$bin" --autoplay "$levels" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" --events "$work/events.jsonl" \
+"$bin" --autoplay "$levels" --seed 1 --assets "$assets" --data-dir "$work/data" --events "$work/events.jsonl" \
   --heap-log "$work/heap.jsonl" "${extra[@]}" 2>"$work/stderr.txt" || rc=$?
 cleared=$(grep -c '"event":"level_clear"' "$work/events.jsonl" || true)
 python3 - "$work/heap.jsonl" <<'PY'

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Frames presented per second and CPU use on screens where nothing moves, in a window.
 #
-#   tools/perf/idle_frames.sh [--bin PATH] [--seconds S]
+#   tools/perf/idle_frames.sh [--bin PATH] [--seconds S] [-- extra bayline options]
 #
 # Starts its own Xvfb (display :141 unless $IDLE_DISPLAY says otherwise), runs the game from a
 # fresh data folder with tools/perf/swap_counter.c preloaded (it counts SDL_GL_SwapWindow
@@ -15,15 +15,22 @@
 # With IDLE_SHOTS=DIR it saves a screenshot of the screen at the start of each phase there.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-bin=build/release/bayline seconds=5
+bin=build/release/bayline seconds=5 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin=$2; shift ;;
     --seconds) seconds=$2; shift ;;
+    --) shift; extra=("$@"); break ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
+# The consent question would stand over every screen at rest: answered for the run where the
+# build asks it.
+"$bin" --help 2>&1 | grep -q -- --consent && extra=(--consent granted "${extra[@]}")
+# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
+assets=$PWD/assets
+[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-idle.XXXXXX")
 display=${IDLE_DISPLAY:-:141}
@@ -40,7 +47,7 @@ xvfb=$!
 sleep 1
 export DISPLAY=$display SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
 LD_PRELOAD="$work/swap_counter.so" SWAP_COUNTER_FILE="$work/swaps" \
-  "$bin" --seed 1 --consent granted --assets "$PWD/assets" --data-dir "$work/data" 2>"$work/stderr.txt" &
+  "$bin" --seed 1 --assets "$assets" --data-dir "$work/data" "${extra[@]}" 2>"$work/stderr.txt" &
 game=$!
 hz=$(getconf CLK_TCK)
 swaps() { tr -d ' ' <"$work/swaps" 2>/dev/null || echo 0; }
@@ -61,9 +68,13 @@ sleep 4
 measure start
 sleep 3
 measure play-rest
-# A finger on the car, dragging slowly upwards for the whole measurement.
-xdotool mousemove $(( 270 + 370 )) $(( 645 + 32 )) mousedown 1
-( for i in $(seq 1 $(( seconds * 20 ))); do xdotool mousemove $(( 270 + 370 )) $(( 645 - i * 2 + 32 )); sleep 0.05; done ) &
+# A finger on the car, dragging slowly upwards for the whole measurement. The car is found on
+# the screen: the red pixels of the window's middle column in its lower half (else y 700).
+car=$(import -window root png:- 2>/dev/null | convert - -crop 1x1024+640+0 txt:- 2>/dev/null |
+  awk -F'[ ,:()]+' 'NR > 1 && $2 > 500 && $3 > 180 && $4 < 90 && $5 < 90 {s += $2; n++} END {if (n) print int(s / n) - 32}')
+car=${car:-700}
+xdotool mousemove $(( 270 + 370 )) $(( car + 32 )) mousedown 1
+( for i in $(seq 1 $(( seconds * 20 ))); do xdotool mousemove $(( 270 + 370 )) $(( car - i * 2 + 32 )); sleep 0.05; done ) &
 mover=$!
 measure drawing
 wait "$mover" || true

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Memory over a long run: plays N levels (default 3000) by drawing their hint lines and prints
-# the resident memory and the main heap at ten points along the way, from a fresh data folder.
+# the resident memory, the main heap and the game's own heap at ten points along the way, from a
+# fresh data folder.
 #
 #   tools/perf/memory_over_levels.sh [N] [--window] [--bin PATH] [-- extra bayline options]
 #
 # Headless by default (fixed 1/60 s frames as fast as the CPU goes). --window plays in a window
-# instead (in real time: give it a display, e.g. Xvfb :99 and DISPLAY=:99, and a smaller N).
+# on its own Xvfb (display :97 unless $MEMORY_DISPLAY says otherwise) with --fixed-frames: the
+# same fixed frames as fast as the machine goes, each frame that changed drawn. A smaller window
+# draws faster: `-- --size 270x480`. A build without --fixed-frames plays the window in real time.
 # "heap" is the Rss of the [heap] mapping: the main thread's malloc arena, where the game's own
-# objects live (Mesa's rasteriser threads use arenas of their own, counted only in RSS).
+# objects live (Mesa's rasteriser threads use arenas of their own, counted only in RSS; its
+# main-thread allocations land here too). "ours" is the game's own heap through its operator new
+# (--heap-log, app/heap_usage.h), apart from the GL driver's; "n/a" for a build without it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 levels=3000 window=0 bin=build/release/bayline extra=()
@@ -20,19 +25,47 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
+assets=$PWD/assets
+[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
 [ -x "$bin" ] || { echo "no executable at $bin (build the release preset first)" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-memory.XXXXXX")
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid="" xvfb=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export BAYLINE_LOG=${BAYLINE_LOG:-error} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+help=$("$bin" --help 2>&1 || true)
 mode=(--headless)
-[ "$window" = 1 ] && mode=()
-"$bin" "${mode[@]}" --autoplay "$levels" --seed 1 --assets "$PWD/assets" --data-dir "$work/data" \
-  --events "$work/events.jsonl" "${extra[@]}" 2>"$work/stderr.txt" &
+if [ "$window" = 1 ]; then
+  command -v Xvfb >/dev/null || { echo "needs Xvfb" >&2; exit 2; }
+  display=${MEMORY_DISPLAY:-:97}
+  Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display (set MEMORY_DISPLAY)" >&2; exit 2; }
+  export DISPLAY=$display
+  mode=()
+  if grep -q -- --fixed-frames <<<"$help"; then mode=(--fixed-frames)
+  else echo "this build has no --fixed-frames: the window plays in real time" >&2; fi
+fi
+heaplog=()
+grep -q -- --heap-log <<<"$help" && heaplog=(--heap-log "$work/heap.jsonl")
+"$bin" "${mode[@]}" --autoplay "$levels" --seed 1 --assets "$assets" --data-dir "$work/data" \
+  --events "$work/events.jsonl" "${heaplog[@]}" "${extra[@]}" 2>"$work/stderr.txt" &
 pid=$!
 start=$(date +%s.%N)
 kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$pid/status" 2>/dev/null || true; }
 heap() { awk '/\[heap\]/{h=1;next} h&&/^Rss:/{print $2; exit}' "/proc/$pid/smaps" 2>/dev/null || true; }
-printf '%8s %8s %10s %10s\n' levels seconds "RSS MiB" "heap MiB"
+ours() {  # the game's own heap in MiB from the heap log's last line
+  [ ${#heaplog[@]} -gt 0 ] || { echo n/a; return; }
+  tail -n 1 "$work/heap.jsonl" 2>/dev/null | sed -n 's/.*"ours":\([0-9]*\).*/\1/p' |
+    awk '{printf "%.1f", $1 / 1048576} END {if (NR == 0) printf "n/a"}'
+}
+printf '%8s %8s %10s %10s %10s\n' levels seconds "RSS MiB" "heap MiB" "ours MiB"
 next=1 step=$(( levels / 10 )); [ "$step" -lt 1 ] && step=1
 while kill -0 "$pid" 2>/dev/null; do
   done_levels=$(grep -c '"event":"level_clear"' "$work/events.jsonl" 2>/dev/null || true)
@@ -40,8 +73,8 @@ while kill -0 "$pid" 2>/dev/null; do
   if [ "$done_levels" -ge "$next" ]; then
     rss=$(kb VmRSS) h=$(heap)
     if [ -n "$rss" ]; then
-      printf '%8d %8.0f %10.1f %10.1f\n' "$done_levels" "$(echo "$(date +%s.%N) - $start" | bc)" \
-        "$(echo "${rss:-0} / 1024" | bc -l)" "$(echo "${h:-0} / 1024" | bc -l)"
+      printf '%8d %8.0f %10.1f %10.1f %10s\n' "$done_levels" "$(echo "$(date +%s.%N) - $start" | bc)" \
+        "$(echo "${rss:-0} / 1024" | bc -l)" "$(echo "${h:-0} / 1024" | bc -l)" "$(ours)"
     fi
     while [ "$next" -le "$done_levels" ]; do next=$(( next == 1 ? step : next + step )); done
   fi
@@ -49,6 +82,7 @@ while kill -0 "$pid" 2>/dev/null; do
 done
 rc=0
 wait "$pid" || rc=$?
+pid=""
 cleared=$(grep -c '"event":"level_clear"' "$work/events.jsonl" || true)
 echo "cleared $cleared of $levels levels (exit $rc)"
 [ "$rc" -eq 0 ] || { tail -5 "$work/stderr.txt" >&2; exit 1; }

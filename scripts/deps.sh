@@ -8,6 +8,9 @@ pkgs=(build-essential clang cmake ninja-build pkg-config
       fonts-mplus fonts-noto-cjk libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
       libfmt-dev libfast-float-dev  # number texts alike on every standard library
       libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes of clang 14
+      libvorbis-dev  # the sound effects are Ogg Vorbis (and tools/sfx encodes them)
+      lld  # links the executable with identical code folding (without it: larger, still builds)
+      libjpeg-dev zlib1g-dev  # tools/backgrounds and tools/icon write the pictures with them
       libdbus-1-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -6,10 +6,11 @@
 #                                checks the screenshots and the event log
 #   bash scripts/web.sh serve    builds, then serves build/web/ on http://127.0.0.1:8080/
 #
-# Debian's emscripten ships none of SDL2, SDL2_mixer, FreeType or Bullet for the browser: their
-# Debian source packages are built once with emcmake into $BAYLINE_WEB_CACHE (default
-# ~/.cache/bayline-web), outside the repository. The sources come through a source list of our
-# own (made from the system's Debian entries); the system's apt sources are left alone.
+# Debian's emscripten ships none of SDL2, SDL2_mixer, FreeType, Bullet, libogg or libvorbis (the
+# sound effects are Ogg Vorbis) for the browser: their Debian source packages are built once
+# with emcmake into $BAYLINE_WEB_CACHE (default ~/.cache/bayline-web), outside the repository.
+# The sources come through a source list of our own (made from the system's Debian entries);
+# the system's apt sources are left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -41,7 +42,7 @@ fi
 # Emscripten's JavaScript tools find Debian's acorn here.
 export NODE_PATH=/usr/share/nodejs
 
-# --- The four libraries, built once ----------------------------------------------------------
+# --- The libraries, built once -----------------------------------------------------------------
 apt_opts=(-o "Dir::Etc::sourcelist=$cache/apt/sources.list" -o Dir::Etc::sourceparts=/nonexistent
           -o "Dir::State::Lists=$cache/apt/lists" -o "Dir::Cache=$cache/apt/cache"
           -o APT::Sandbox::User=root -q)
@@ -67,21 +68,25 @@ source_list() {
   } | sort -u
 }
 
+src_dir() { find "$cache/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | sort | tail -1; }
+
+# Each source package is fetched once; one added to this list is fetched on the next run.
+sources=(bullet libsdl2 libsdl2-mixer freetype libogg libvorbis)
 fetch_sources() {
-  [ -f "$cache/src/.fetched" ] && return
+  local missing=() p
+  mkdir -p "$cache/src"
+  for p in "${sources[@]}"; do [ -n "$(src_dir "$p")" ] || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return
   mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/src"
   source_list > "$cache/apt/sources.list"
   if [ ! -s "$cache/apt/sources.list" ]; then
     echo "web: no Debian entry in /etc/apt/sources* to take the library sources from" >&2
     exit 3
   fi
-  echo "web: fetching the library sources (apt-get source, list in $cache/apt/sources.list)"
+  echo "web: fetching the sources of ${missing[*]} (apt-get source, list in $cache/apt/sources.list)"
   apt-get "${apt_opts[@]}" update
-  (cd "$cache/src" && apt-get "${apt_opts[@]}" source bullet libsdl2 libsdl2-mixer freetype)
-  touch "$cache/src/.fetched"
+  (cd "$cache/src" && apt-get "${apt_opts[@]}" source "${missing[@]}")
 }
-
-src_dir() { find "$cache/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | sort | tail -1; }
 
 build_lib() {  # name source-package cmake-options...
   local name=$1 pkg=$2
@@ -110,6 +115,14 @@ build_lib sdl2_mixer libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=
   -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF \
   -DSDL2MIXER_WAVE=ON -DSDL2MIXER_INSTALL=ON -DSDL2_DIR="$prefix/lib/cmake/SDL2"
+# The engine decodes the Ogg Vorbis effects itself with libvorbisfile (SDL2_mixer's Vorbis stays off).
+# (CMake's type size checks cannot read an emscripten binary: libogg is told wasm32's sizes.)
+sizes=()
+for t in INT16:2 UINT16:2 U_INT16:2 SHORT:2 INT32:4 UINT32:4 U_INT32:4 INT:4 LONG:4 INT64:8 LONG_LONG:8; do
+  sizes+=("-DHAVE_${t%%:*}_SIZE=TRUE" "-D${t%%:*}_SIZE=${t#*:}")
+done
+build_lib ogg libogg -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF "${sizes[@]}"
+build_lib vorbis libvorbis -DOGG_ROOT="$prefix" -DBUILD_TESTING=OFF
 build_lib freetype freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 build_lib bullet bullet -DUSE_DOUBLE_PRECISION=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \

@@ -137,7 +137,10 @@ async function main() {
   const errors = [];
   const watch = (page) => {
     page.on('pageerror', (e) => errors.push(e.message));
-    page.on('console', (m) => { if (/Aborted|RuntimeError|exception/i.test(m.text())) errors.push(m.text()); });
+    // A sound effect the page could not decode (Ogg Vorbis, through libvorbisfile) counts too.
+    page.on('console', (m) => {
+      if (/Aborted|RuntimeError|exception|can't load asset|not AudioClip/i.test(m.text())) errors.push(m.text());
+    });
   };
   try {
     // 1. Ten levels by autoplay, pictured on the way.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -187,6 +188,72 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string name, const std::vecto
   return std::make_shared<AudioClip>(std::move(name), std::move(pcm), spec.freq, spec.format, spec.channels);
 }
 
+namespace {
+
+// libvorbisfile reads the file from memory through these.
+struct OggSource {
+  const std::vector<uint8_t>* bytes;
+  size_t at = 0;
+};
+size_t OggRead(void* out, size_t size, size_t count, void* source) {
+  auto& s = *static_cast<OggSource*>(source);
+  const size_t want = size * count, left = s.bytes->size() - s.at, n = std::min(want, left);
+  std::memcpy(out, s.bytes->data() + s.at, n);
+  s.at += n;
+  return size ? n / size : 0;
+}
+int OggSeek(void* source, ogg_int64_t offset, int whence) {
+  auto& s = *static_cast<OggSource*>(source);
+  const auto size = static_cast<ogg_int64_t>(s.bytes->size());
+  const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(s.at) : size;
+  const ogg_int64_t to = base + offset;
+  if (to < 0 || to > size) return -1;
+  s.at = static_cast<size_t>(to);
+  return 0;
+}
+long OggTell(void* source) { return static_cast<long>(static_cast<OggSource*>(source)->at); }
+
+}  // namespace
+
+// Decoded here rather than by SDL_mixer (which reads Ogg through the same libvorbisfile): its
+// loader needs an open audio device, and a headless run has none yet still wants every clip's
+// length.
+std::shared_ptr<AudioClip> AudioClip::FromOgg(std::string name, const std::vector<uint8_t>& bytes, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<AudioClip> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  OggSource source{&bytes};
+  OggVorbis_File file;
+  const ov_callbacks callbacks{OggRead, OggSeek, nullptr, OggTell};
+  if (ov_open_callbacks(&source, &file, nullptr, 0, callbacks) != 0) return fail("not an Ogg Vorbis stream");
+  struct Close {
+    OggVorbis_File& f;
+    ~Close() { ov_clear(&f); }
+  } close{file};
+  const vorbis_info* info = ov_info(&file, -1);
+  if (!info || info->rate <= 0 || info->channels < 1 || info->channels > 8)
+    return fail("unsupported Ogg Vorbis stream (rate or channels)");
+  const long rate = info->rate;
+  const int channels = info->channels;
+  std::vector<uint8_t> pcm;
+  char block[4096];
+  int section = 0;
+  for (;;) {
+    const long n = ov_read(&file, block, sizeof block, SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0, 2, 1, &section);
+    if (n == 0) break;
+    if (n == OV_HOLE) continue;  // a gap in the stream: the samples around it still play
+    if (n < 0) return fail("damaged Ogg Vorbis data");
+    const vorbis_info* now = ov_info(&file, section);
+    if (!now || now->rate != rate || now->channels != channels)
+      return fail("the Ogg Vorbis stream changes its rate or channels");
+    if (pcm.size() + static_cast<size_t>(n) > kMaxDecodedBytes)
+      return fail("decodes to more than " + std::to_string(kMaxDecodedBytes >> 20) + " MiB");
+    pcm.insert(pcm.end(), block, block + n);
+  }
+  return std::make_shared<AudioClip>(std::move(name), std::move(pcm), static_cast<int>(rate), AUDIO_S16SYS, channels);
+}
+
 bool AudioClip::ConvertTo(int frequency, uint16_t format, int channels) {
   if (frequency == frequency_ && format == format_ && channels == channels_) return true;
   SDL_AudioCVT cvt;
@@ -305,11 +372,10 @@ std::shared_ptr<AudioClipRequest> AudioClipRequest::Start(const std::string& pat
       if (!in.good() && !in.eof()) {
         error = Error::Undecodable;
         message = "can't read " + file;
-      } else if (std::filesystem::path(file).extension() != ".wav") {
-        error = Error::Undecodable;
-        message = "only WAV clips are supported: " + file;
       } else {
-        clip = AudioClip::FromWav(path, bytes, &message);
+        std::string ext = std::filesystem::path(file).extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        clip = ext == ".ogg" ? AudioClip::FromOgg(path, bytes, &message) : AudioClip::FromWav(path, bytes, &message);
         if (!clip) {
           error = Error::Undecodable;
         } else if (convert) {

@@ -53,6 +53,12 @@ class AudioClip {
 
   /// Decodes a WAV file held in memory. nullptr and `error` on failure.
   static std::shared_ptr<AudioClip> FromWav(std::string name, const std::vector<uint8_t>& bytes, std::string* error);
+  /// Decodes an Ogg Vorbis file held in memory to 16-bit samples. nullptr and `error` on
+  /// failure: not Vorbis, damaged, changing its rate or channels midway, more than 8 channels,
+  /// or decoding to more than kMaxDecodedBytes.
+  static std::shared_ptr<AudioClip> FromOgg(std::string name, const std::vector<uint8_t>& bytes, std::string* error);
+  /// A sound effect is seconds long; a file that decodes to more than this is refused.
+  static constexpr size_t kMaxDecodedBytes = size_t(64) << 20;
 
   // Internal: the mixer chunk in the open device's format (converted on first use).
   Mix_Chunk* ChunkForDevice();

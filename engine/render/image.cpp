@@ -8,6 +8,10 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+// The game's pictures are PNG and JPEG; the other decoders (BMP, GIF, PSD, TGA, HDR...) would
+// only be code in the executable and more ways for a hostile file in.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -26,7 +26,7 @@ struct Image {
   void SetPixel(int x, int y, const Color& c);
   void FlipVertically();
 
-  /// Decodes PNG or JPEG (or any format stb_image reads); nullopt and `error` on bad data.
+  /// Decodes PNG or JPEG (nothing else); nullopt and `error` on bad data or another format.
   static std::optional<Image> Decode(const void* data, size_t size, std::string* error = nullptr);
   static std::optional<Image> Decode(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
     return Decode(bytes.data(), bytes.size(), error);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../png_deflate.h"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 

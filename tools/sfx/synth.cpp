@@ -1,10 +1,15 @@
-// Sound effect synthesiser: writes the game's sixteen effects as 16-bit mono 44.1 kHz WAVs.
+// Sound effect synthesiser: writes the game's sixteen effects, 16-bit mono 44.1 kHz, as Ogg
+// Vorbis files (what the game ships) or, with --wav, as the WAVs they are encoded from.
 //
-//   synth OUTDIR
+//   synth [--wav] OUTDIR
 //
-// Everything is computed from fixed parameters and a seeded noise generator, so the same build
-// writes byte-identical files. Each effect is a few voices (plain or FM sines, plucked strings,
-// filtered noise) summed, normalised to its own peak level and faded at the end to avoid clicks.
+// Everything is computed from fixed parameters and a seeded noise generator, and the encoder
+// (libvorbisenc, quality kQuality, a stream serial made from the effect's name) has no
+// randomness of its own, so the same build writes byte-identical files. Each effect is a few
+// voices (plain or FM sines, plucked strings, filtered noise) summed, normalised to its own peak
+// level and faded at the end to avoid clicks.
+#include <vorbis/vorbisenc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -145,6 +150,78 @@ void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// Vorbis quality from -0.1 to 1: 0.6 is about 110 kbit/s for mono, well past where these short
+// effects sound any different from their 16-bit source.
+constexpr float kQuality = 0.6f;
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The samples as one Ogg Vorbis stream (the encoder loop of libvorbis's own example).
+bool WriteOgg(const std::string& path, const std::string& name, const std::vector<int16_t>& samples) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 1, kRate, kQuality) != 0) return false;
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_comment_add_tag(&vc, "TITLE", name.c_str());
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  // A fixed serial per effect (FNV-1a of its name) instead of a random one.
+  uint32_t serial = 2166136261u;
+  for (char c : name) serial = (serial ^ static_cast<uint8_t>(c)) * 16777619u;
+  ogg_stream_state os;
+  ogg_stream_init(&os, static_cast<int>(serial & 0x7FFFFFFF));
+
+  std::string out;
+  ogg_page og;
+  auto writePages = [&](bool flush) {
+    while (flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
+      out.append(reinterpret_cast<const char*>(og.header), static_cast<size_t>(og.header_len));
+      out.append(reinterpret_cast<const char*>(og.body), static_cast<size_t>(og.body_len));
+    }
+  };
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  writePages(true);  // the audio starts on a page of its own
+
+  constexpr size_t kChunk = 1024;
+  for (size_t at = 0;; at += kChunk) {
+    const size_t n = at < samples.size() ? std::min(kChunk, samples.size() - at) : 0;
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (size_t i = 0; i < n; ++i) buffer[0][i] = static_cast<float>(samples[at + i]) / 32768.0f;
+    }
+    vorbis_analysis_wrote(&vd, static_cast<int>(n));  // 0: the end of the stream
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        writePages(false);
+      }
+    }
+    if (n == 0) break;
+  }
+  writePages(true);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return WriteFile(path, out);
+}
+
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
   std::string s;
   const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
@@ -161,10 +238,7 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
   s += "data";
   Put32(s, data);
   for (int16_t v : samples) Put16(s, static_cast<uint16_t>(v));
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(s.data(), 1, s.size(), f) == s.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteFile(path, s);
 }
 
 // --- The effects ------------------------------------------------------------------------------
@@ -362,14 +436,16 @@ const Effect kEffects[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+  const bool wav = argc == 3 && std::string(argv[1]) == "--wav";
+  if (argc != 2 && !wav) {
+    std::fprintf(stderr, "usage: %s [--wav] OUTDIR\n", argv[0]);
     return 2;
   }
-  const std::string dir = argv[1];
+  const std::string dir = argv[argc - 1];
   for (const Effect& e : kEffects) {
-    const std::string path = dir + "/" + e.file + ".wav";
-    if (!WriteWav(path, Finish(e.make(), e.peak))) {
+    const std::string path = dir + "/" + e.file + (wav ? ".wav" : ".ogg");
+    const std::vector<int16_t> samples = Finish(e.make(), e.peak);
+    if (!(wav ? WriteWav(path, samples) : WriteOgg(path, e.file, samples))) {
       std::fprintf(stderr, "synth: can't write %s\n", path.c_str());
       return 1;
     }

@@ -133,6 +133,15 @@ void Autoplayer::BeforeFrame() {
   if (done_) return;
   Engine::EventSystem* events = Events();
   if (!events) return;
+  const float dt = Engine::Time::deltaTime > 0 ? Engine::Time::deltaTime : 1.0f / 60.0f;
+  if (host_->level() && host_->playing()) {
+    between_ = 0;
+  } else if ((between_ += dt) > kBetweenLevelsTimeout) {
+    failure_ = "after " + host_->levelName() + " no level to play for " + std::to_string(int(kBetweenLevelsTimeout)) +
+               " s: the game waits on something (offline, on the no-connection window)";
+    done_ = true;
+    return;
+  }
   if (AnswerAd(*events)) return;
   if (host_->clearedCount() > seenClears_) {
     cleared_ += host_->clearedCount() - seenClears_;
@@ -183,7 +192,7 @@ void Autoplayer::BeforeFrame() {
     if (size_t(step_++) == longest) HoldDragThreshold(*events, false);
     return;
   }
-  waited_ += Engine::Time::deltaTime > 0 ? Engine::Time::deltaTime : 1.0f / 60.0f;
+  waited_ += dt;
   if (waited_ > kClearTimeout) {
     failure_ = host_->levelName() + ": not cleared " + std::to_string(int(kClearTimeout)) +
                " s after drawing its hint lines";

@@ -55,6 +55,9 @@ class Autoplayer {
   static constexpr int kSettleFrames = 3;
   /// Simulated seconds a level may take after its lines are drawn before it counts as failed.
   static constexpr float kClearTimeout = 30.0f;
+  /// Simulated seconds the game may go without a level to play (reward screens, ads) before
+  /// the run counts as failed: it waits on something nobody answers.
+  static constexpr float kBetweenLevelsTimeout = 300.0f;
 
   /// `levels`: how many clears to play; 0 or less plays until stopped.
   Autoplayer(LevelHost& host, int levels);
@@ -86,6 +89,7 @@ class Autoplayer {
   int settle_ = 0;
   int step_ = -1;  // -1: not drawing yet
   float waited_ = 0;
+  float between_ = 0;  // simulated seconds without a level to play
   std::vector<Stroke> strokes_;
   /// In a window nobody closes the house ads: taps their close button (or an overdue ad's
   /// emergency button) as a player who watches each to its end would. True while it is busy.

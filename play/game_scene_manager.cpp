@@ -503,7 +503,8 @@ void GameSceneManager::TryShowReplayLesson() {
   if (_replayLessonGiven || !_tutorial || _tutorial->activeSelf() || _state != State::Game || !level()) return;
   Engine::App* app = Engine::App::current();
   if (!app) return;
-  if (app->prefs().HasKey(DrawingTutorial::kReplayLessonPrefKey)) {
+  static const std::string shownKey = DrawingTutorial::kReplayLessonPrefKey;  // asked every frame: no new text
+  if (app->prefs().HasKey(shownKey)) {
     _replayLessonGiven = true;
     return;
   }

@@ -41,6 +41,11 @@ Engine::Object* InstantiateOr(const Engine::Object* prefab, Engine::Transform* p
 
 const LevelTuning& Level::tuning() const { return _manager ? _manager->levelTuning() : kDefaultTuning; }
 
+void Level::SetMarkersStill(bool still) {
+  for (auto& [car, state] : _carStates)
+    if (state.startLine) state.startLine->SetStill(still);
+}
+
 Level::CarState* Level::GetCarState(const Car* car) {
   auto it = _carStates.find(car);
   return it == _carStates.end() ? nullptr : &it->second;

@@ -176,6 +176,8 @@ class Level : public Engine::Component {
   const std::vector<Vehicle*>& touchedVehicles() const { return _touchedVehicles; }
   CarState* GetCarState(const Car* car);
   const CarState* GetCarState(const Car* car) const;
+  /// Stops (or restarts) the start markers' pulsing while another screen hides the level.
+  void SetMarkersStill(bool still);
   const std::map<int, int>& poleGroupEnterCountMap() const { return _poleGroupEnterCountMap; }
   float afterCrashRestoreTimer() const { return _afterCrashRestoreTimer; }
   const LevelTuning& tuning() const;

@@ -84,7 +84,7 @@ void StartLine::SetInviting(bool inviting) {
 }
 
 void StartLine::Update() {
-  if (!_startPointSprite) return;
+  if (!_startPointSprite || still_) return;
   if (inviting_ && shown_)
     if (Engine::Transform* parent = SizeHolder(*_startPointSprite, transform())) {
       const float k = 0.5f - 0.5f * std::cos(2 * Engine::Math::kPi * kInviteRate * Engine::Time::realtimeSinceStartup);

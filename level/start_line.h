@@ -29,6 +29,9 @@ class StartLine : public Engine::Component {
   /// invite a new line; hiding it ends that.
   void SetInviting(bool inviting);
   bool isInviting() const { return inviting_; }
+  /// While still the marker keeps its look and stops pulsing and breathing: out of sight (another
+  /// screen stands over the level) it would only make frames nobody sees.
+  void SetStill(bool still) { still_ = still; }
   void Awake() override;
   /// The start point pulses: it grows in the first quarter second of every half second and
   /// fades out over the half second.
@@ -45,6 +48,7 @@ class StartLine : public Engine::Component {
   bool shown_ = false;
   bool strong_ = false;
   bool inviting_ = false;
+  bool still_ = false;
   float size_ = 1;
   bool hideRendererOnly_ = false;  // the touch collider lies under the start point
 };

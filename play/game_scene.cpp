@@ -256,6 +256,8 @@ void GameScene::OpenSkinScene(int selectedIndex) {
     Engine::Camera* camera = core ? core->mainCamera() : nullptr;
     if (camera) gs->_cullingMaskBackup = camera->cullingMask;
     if (gs->_manager) gs->_manager->SetUiVisible(false);
+    // The level is out of sight under the skin screen: its markers stop pulsing meanwhile.
+    if (Level* level = gs->_manager ? gs->_manager->level() : nullptr) level->SetMarkersStill(true);
     if (core) {
       core->SetCameraClearEnabled(false);
       core->MoveCamera({1000, 0, 0}, Engine::Quat(1, 0, 0, 0), 0);
@@ -273,6 +275,7 @@ void GameScene::OpenSkinScene(int selectedIndex) {
       Core* c = Core::instance;
       if (Engine::Camera* cam = c ? c->mainCamera() : nullptr) cam->cullingMask = g->_cullingMaskBackup;
       if (g->_manager) {
+        if (Level* level = g->_manager->level()) level->SetMarkersStill(false);
         g->_manager->SetUiVisible(true);
         g->_manager->ShowTemporaryCoinCount();
       }

@@ -214,6 +214,24 @@ TEST_F(Readability, AFailedRunShowsWhyOverEachCarThatDidNotParkAndInvitesANewLin
   }
   Picture("failed_run.png");
 
+  // Under another screen (the skin screen hides the level) the markers hold still, so the
+  // window draws no frame for them; given back the level, they pulse again.
+  auto markerScales = [&] {
+    std::vector<Vec3> scales;
+    for (Car* car : {red, blue, green})
+      for (auto* sprite : level->GetCarState(car)->startLine->gameObject().GetComponentsInChildren<Engine::SpriteRenderer>(true))
+        scales.push_back(sprite->transform().lossyScale());
+    return scales;
+  };
+  level->SetMarkersStill(true);
+  const std::vector<Vec3> held = markerScales();
+  ASSERT_FALSE(held.empty());
+  app.RunFrames(7);
+  EXPECT_EQ(markerScales(), held);
+  level->SetMarkersStill(false);
+  app.RunFrames(7);
+  EXPECT_NE(markerScales(), held);
+
   // A touch that restores clears the marks and the invitation.
   level->Restore();
   for (Car* car : level->cars()) {

@@ -142,7 +142,7 @@ void Autoplayer::BeforeFrame() {
     done_ = true;
     return;
   }
-  if (AnswerAd(*events)) return;
+  // Clears count first: once the run's levels are played it ends, whatever ad shows next.
   if (host_->clearedCount() > seenClears_) {
     cleared_ += host_->clearedCount() - seenClears_;
     seenClears_ = host_->clearedCount();
@@ -154,6 +154,7 @@ void Autoplayer::BeforeFrame() {
       return;
     }
   }
+  if (AnswerAd(*events)) return;
   Level* level = host_->level();
   if (!level || !host_->playing()) return;
   if (level != preparedLevel_ || host_->levelIndex() != preparedIndex_) {

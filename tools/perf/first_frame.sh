@@ -16,18 +16,11 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
-assets=$PWD/assets
-[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-first.XXXXXX")
-display=${FIRST_FRAME_DISPLAY:-:143}
-xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+. tools/perf/common.sh
+perf_start first "$bin"
 cc -O2 -shared -fPIC -o "$work/swap_counter.so" tools/perf/swap_counter.c -ldl
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-export DISPLAY=$display SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
+perf_xvfb "${FIRST_FRAME_DISPLAY:-:143}" FIRST_FRAME_DISPLAY
+export SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
 times=()
 for i in $(seq 1 "$runs"); do
   rm -rf "$work/data" "$work/err"

@@ -19,24 +19,10 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
-assets=$PWD/assets
-[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
-[ -x "$bin" ] || { echo "no executable at $bin (build the release preset first)" >&2; exit 2; }
-command -v Xvfb >/dev/null || { echo "needs Xvfb" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-heap.XXXXXX")
-display=${HEAP_DISPLAY:-:98}
-xvfb=""
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display (set HEAP_DISPLAY)" >&2; exit 2; }
-export DISPLAY=$display SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} BAYLINE_LOG=${BAYLINE_LOG:-error}
+. tools/perf/common.sh
+perf_start heap "$bin"
+perf_xvfb "${HEAP_DISPLAY:-:98}" HEAP_DISPLAY
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} BAYLINE_LOG=${BAYLINE_LOG:-error}
 rc=0
 "$bin" --autoplay "$levels" --seed 1 --assets "$assets" --data-dir "$work/data" --events "$work/events.jsonl" \
   --heap-log "$work/heap.jsonl" "${extra[@]}" 2>"$work/stderr.txt" || rc=$?

@@ -28,24 +28,12 @@ done
 # The consent question would stand over every screen at rest: answered for the run where the
 # build asks it.
 "$bin" --help 2>&1 | grep -q -- --consent && extra=(--consent granted "${extra[@]}")
-# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
-assets=$PWD/assets
-[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-idle.XXXXXX")
-display=${IDLE_DISPLAY:-:141}
-game="" xvfb=""
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+command -v xdotool >/dev/null || { echo "needs xdotool" >&2; exit 2; }
+. tools/perf/common.sh
+perf_start idle "$bin"
 cc -O2 -shared -fPIC -o "$work/swap_counter.so" tools/perf/swap_counter.c -ldl
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
-export DISPLAY=$display SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
+perf_xvfb "${IDLE_DISPLAY:-:141}" IDLE_DISPLAY
+export SDL_AUDIODRIVER=dummy BAYLINE_LOG=error
 LD_PRELOAD="$work/swap_counter.so" SWAP_COUNTER_FILE="$work/swaps" \
   "$bin" --seed 1 --assets "$assets" --data-dir "$work/data" "${extra[@]}" 2>"$work/stderr.txt" &
 game=$!

@@ -25,29 +25,13 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-# An executable of another source tree (its build/<preset>/bayline) plays that tree's assets.
-assets=$PWD/assets
-[ -f "$(dirname "$bin")/../../assets/Fonts/fontmap.json" ] && assets=$(cd "$(dirname "$bin")/../../assets" && pwd)
-[ -x "$bin" ] || { echo "no executable at $bin (build the release preset first)" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/bayline-memory.XXXXXX")
-pid="" xvfb=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. tools/perf/common.sh
+perf_start memory "$bin"
 export BAYLINE_LOG=${BAYLINE_LOG:-error} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 help=$("$bin" --help 2>&1 || true)
 mode=(--headless)
 if [ "$window" = 1 ]; then
-  command -v Xvfb >/dev/null || { echo "needs Xvfb" >&2; exit 2; }
-  display=${MEMORY_DISPLAY:-:97}
-  Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-  xvfb=$!
-  sleep 1
-  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb could not start on $display (set MEMORY_DISPLAY)" >&2; exit 2; }
-  export DISPLAY=$display
+  perf_xvfb "${MEMORY_DISPLAY:-:97}" MEMORY_DISPLAY
   mode=()
   if grep -q -- --fixed-frames <<<"$help"; then mode=(--fixed-frames)
   else echo "this build has no --fixed-frames: the window plays in real time" >&2; fi
@@ -56,10 +40,10 @@ heaplog=()
 grep -q -- --heap-log <<<"$help" && heaplog=(--heap-log "$work/heap.jsonl")
 "$bin" "${mode[@]}" --autoplay "$levels" --seed 1 --assets "$assets" --data-dir "$work/data" \
   --events "$work/events.jsonl" "${heaplog[@]}" "${extra[@]}" 2>"$work/stderr.txt" &
-pid=$!
+game=$!
 start=$(date +%s.%N)
-kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$pid/status" 2>/dev/null || true; }
-heap() { awk '/\[heap\]/{h=1;next} h&&/^Rss:/{print $2; exit}' "/proc/$pid/smaps" 2>/dev/null || true; }
+kb() { sed -n "s/^$1:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$game/status" 2>/dev/null || true; }
+heap() { awk '/\[heap\]/{h=1;next} h&&/^Rss:/{print $2; exit}' "/proc/$game/smaps" 2>/dev/null || true; }
 ours() {  # the game's own heap in MiB from the heap log's last line
   [ ${#heaplog[@]} -gt 0 ] || { echo n/a; return; }
   tail -n 1 "$work/heap.jsonl" 2>/dev/null | sed -n 's/.*"ours":\([0-9]*\).*/\1/p' |
@@ -67,7 +51,7 @@ ours() {  # the game's own heap in MiB from the heap log's last line
 }
 printf '%8s %8s %10s %10s %10s\n' levels seconds "RSS MiB" "heap MiB" "ours MiB"
 next=1 step=$(( levels / 10 )); [ "$step" -lt 1 ] && step=1
-while kill -0 "$pid" 2>/dev/null; do
+while kill -0 "$game" 2>/dev/null; do
   done_levels=$(grep -c '"event":"level_clear"' "$work/events.jsonl" 2>/dev/null || true)
   done_levels=${done_levels:-0}
   if [ "$done_levels" -ge "$next" ]; then
@@ -81,8 +65,8 @@ while kill -0 "$pid" 2>/dev/null; do
   sleep 0.2
 done
 rc=0
-wait "$pid" || rc=$?
-pid=""
+wait "$game" || rc=$?
+game=""
 cleared=$(grep -c '"event":"level_clear"' "$work/events.jsonl" || true)
 echo "cleared $cleared of $levels levels (exit $rc)"
 [ "$rc" -eq 0 ] || { tail -5 "$work/stderr.txt" >&2; exit 1; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "engine/core.h"
@@ -57,8 +56,7 @@ std::vector<Vec2> Star(float outer, float inner, Vec2 offset) {
   return v;
 }
 
-/// Paints a square picture; `shade` gets the point in [-1, 1]² (y up) and one pixel's width there.
-Image Paint(int size, const std::function<Color(Vec2, float)>& shade) { return Engine::UI::Shapes::Paint(size, shade); }
+using Engine::UI::Shapes::Paint;
 /// Coverage of a shape at signed distance `d`, anti-aliased over one pixel.
 float Cover(float d, float px) { return Clamp01(0.5f - d / px); }
 /// Lays `top` over `base` by its alpha.

@@ -503,8 +503,7 @@ void GameSceneManager::TryShowReplayLesson() {
   if (_replayLessonGiven || !_tutorial || _tutorial->activeSelf() || _state != State::Game || !level()) return;
   Engine::App* app = Engine::App::current();
   if (!app) return;
-  static const std::string shownKey = DrawingTutorial::kReplayLessonPrefKey;  // asked every frame: no new text
-  if (app->prefs().HasKey(shownKey)) {
+  if (app->prefs().HasKey(DrawingTutorial::kReplayLessonPrefKey)) {
     _replayLessonGiven = true;
     return;
   }

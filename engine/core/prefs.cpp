@@ -52,7 +52,7 @@ int Prefs::GetInt(const std::string& key, int def) const {
   if (auto* i = std::get_if<int>(&it->second)) return *i;
   return def;
 }
-bool Prefs::HasKey(const std::string& key) const { return values_.count(key) > 0; }
+bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 void Prefs::DeleteKey(const std::string& key) { dirty_ |= values_.erase(key) > 0; }
 void Prefs::DeleteAll() {
   dirty_ |= !values_.empty();

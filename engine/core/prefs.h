@@ -2,6 +2,7 @@
 // Stored preferences: strings and integers in one JSON file, replaced atomically on Save.
 #include <map>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace Engine {
@@ -17,7 +18,8 @@ class Prefs {
   std::string GetString(const std::string& key, const std::string& def = "") const;
   void SetInt(const std::string& key, int value);
   int GetInt(const std::string& key, int def = 0) const;
-  bool HasKey(const std::string& key) const;
+  /// Takes a view: asked every frame with a fixed key, it makes no text.
+  bool HasKey(std::string_view key) const;
   void DeleteKey(const std::string& key);
   void DeleteAll();
   /// Writes the file (when there is one and something changed). False on failure.
@@ -26,7 +28,7 @@ class Prefs {
 
  private:
   std::string path_;
-  std::map<std::string, std::variant<std::string, int>> values_;
+  std::map<std::string, std::variant<std::string, int>, std::less<>> values_;
   bool dirty_ = false;
 };
 
